@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bridge/print_ticket_payload.h"
+#include "bridge/printer_info.h"
+#include "common/app_handle.h"
+#include "common/result.h"
+
+namespace turnora::bridge {
+
+// The native work behind the five commands. The dispatcher decodes arguments
+// and encodes outcomes; these do the work. The page and `turnora-ctl invoke`
+// are served by the same handlers.
+struct CommandHandlers {
+    std::function<Result<std::vector<PrinterInfo>>()> get_printers;
+    std::function<Status(const AppHandle&, const PrintTicketPayload&)> print_ticket;
+    std::function<Result<std::optional<std::string>>()> get_totem_token;
+    std::function<Status(const std::string& token)> save_totem_token;
+    std::function<Status()> remove_totem_token;
+};
+
+}  // namespace turnora::bridge

@@ -1,0 +1,7 @@
+#include "bridge/print_ticket_payload.h"
+
+namespace turnora::bridge {
+
+std::string describe(const PrintTicketPayload& /*payload*/) { return "PrintTicketPayload { }"; }
+
+}  // namespace turnora::bridge
