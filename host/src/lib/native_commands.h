@@ -1,0 +1,12 @@
+#pragma once
+
+#include "bridge/command_handlers.h"
+#include "common/log.h"
+
+namespace turnora {
+
+// The real handlers of the five commands on this machine: the printing
+// service and the token store in the Secret Service.
+bridge::CommandHandlers make_native_commands(LogSink log);
+
+}  // namespace turnora
