@@ -1,0 +1,223 @@
+import { useCallback, useEffect, useMemo, useReducer, useRef } from 'preact/hooks';
+import type { Priority, Service, Workspace } from './api/types';
+import { PinPad } from './components/PinPad';
+import { PrinterModal } from './components/PrinterModal';
+import { SettingsMenu } from './components/SettingsMenu';
+import { createTokenStore } from './host/tokenStore';
+import { useIdleTimer } from './hooks/useIdleTimer';
+import { chooseView, initialState, kioskReducer, type KioskState } from './kiosk/state';
+import { buildPrintPayload, readIssuedTicket } from './kiosk/ticket';
+import { RETURN_TO_WELCOME_MS } from './kiosk/timing';
+import { AttractLoop } from './screens/AttractLoop';
+import { ErrorScreen } from './screens/ErrorScreen';
+import { LoadingScreen } from './screens/LoadingScreen';
+import { PriorityScreen } from './screens/PriorityScreen';
+import { ServiceScreen } from './screens/ServiceScreen';
+import { SetupScreen } from './screens/SetupScreen';
+import { SuccessScreen } from './screens/SuccessScreen';
+import { WelcomeScreen } from './screens/WelcomeScreen';
+import { ServicesContext, useServices, type KioskServices } from './services';
+
+interface AppProps {
+  services: KioskServices;
+}
+
+/** The kiosk's root: hands the outside world to everything below it. */
+export function App({ services }: AppProps) {
+  return (
+    <ServicesContext.Provider value={services}>
+      <Kiosk />
+    </ServicesContext.Provider>
+  );
+}
+
+function Kiosk() {
+  const { server, host, settings } = useServices();
+  const tokenStore = useMemo(() => createTokenStore(host, settings), [host, settings]);
+  const [state, dispatch] = useReducer(kioskReducer, undefined, () =>
+    initialState(settings.selectedPrinter() !== null),
+  );
+  const stateRef = useRef<KioskState>(state);
+  stateRef.current = state;
+
+  const loadTotem = useCallback(
+    async (token: string) => {
+      dispatch({ type: 'loadStarted' });
+      try {
+        dispatch({ type: 'loadSucceeded', data: await server.fetchTotem(token) });
+      } catch {
+        dispatch({ type: 'loadFailed' });
+      }
+    },
+    [server],
+  );
+
+  useEffect(() => {
+    let alive = true;
+    void tokenStore.read().then((token) => {
+      if (!alive) return;
+      dispatch({ type: 'tokenRead', token });
+      if (token) void loadTotem(token);
+    });
+    return () => {
+      alive = false;
+    };
+  }, [tokenStore, loadTotem]);
+
+  const acceptToken = useCallback(
+    async (token: string) => {
+      const data = await server.fetchTotem(token);
+      tokenStore.save(token).catch((err: unknown) => console.error('[App] save_totem_token invoke error', err));
+      dispatch({ type: 'tokenAccepted', token, data });
+    },
+    [server, tokenStore],
+  );
+
+  const forgetToken = useCallback(
+    (type: 'tokenReset' | 'menuChangeToken') => {
+      tokenStore.remove().catch((err: unknown) => console.error('[App] remove_totem_token invoke error', err));
+      dispatch({ type });
+    },
+    [tokenStore],
+  );
+
+  const issueTicket = useCallback(
+    async (priority: Priority, workspace: Workspace) => {
+      const { token, selectedService, flow } = stateRef.current;
+      if (!selectedService) return;
+      dispatch({ type: 'issueStarted', priority });
+      let issued;
+      try {
+        issued = readIssuedTicket(
+          await server.createTicket(token, selectedService.id, priority.id, settings.selectedPrinter()),
+        );
+      } catch {
+        issued = null;
+      }
+      if (!issued) {
+        dispatch({ type: 'issueFailed', flow });
+        return;
+      }
+      dispatch({
+        type: 'issueSucceeded',
+        flow,
+        label: issued.ticket.label,
+        color: issued.ticket.service.color ?? '',
+      });
+      let payload;
+      try {
+        payload = buildPrintPayload(issued, workspace, settings.selectedPrinter());
+      } catch (err) {
+        console.error('[App] erro ao montar payload de impressão', err);
+        return;
+      }
+      host.printTicket(payload).catch((err: unknown) => console.error('[App] print_ticket invoke error', err));
+    },
+    [server, settings, host],
+  );
+
+  // Each successful issuance gets its own return timer; leaving the issued
+  // stage earlier cancels it, so it cannot send a new visitor back mid-flow.
+  useEffect(() => {
+    if (state.stage !== 'success') return undefined;
+    const timer = setTimeout(() => dispatch({ type: 'returnedToWelcome' }), RETURN_TO_WELCOME_MS);
+    return () => clearTimeout(timer);
+  }, [state.stage, state.issued]);
+
+  useIdleTimer(
+    state.token !== '' && state.totemData !== null,
+    () => dispatch({ type: 'activity' }),
+    () => dispatch({ type: 'idleTimeout' }),
+  );
+
+  const view = chooseView(state);
+  if (view.kind === 'loading') return <LoadingScreen />;
+  if (view.kind === 'setup') return <SetupScreen onSubmit={acceptToken} />;
+  if (view.kind === 'error') {
+    return (
+      <ErrorScreen
+        message={view.message}
+        onRetry={() => void loadTotem(state.token)}
+        onReset={() => forgetToken('tokenReset')}
+      />
+    );
+  }
+
+  const { workspace } = view;
+  return (
+    <>
+      <Stage
+        state={state}
+        workspace={workspace}
+        dispatch={dispatch}
+        onPriority={(priority) => void issueTicket(priority, workspace)}
+      />
+      {!state.printerConfirmed && <PrinterModal onConfirm={() => dispatch({ type: 'printerConfirmed' })} />}
+      <SettingsMenu
+        menuOpen={state.menuOpen}
+        onToggle={() => dispatch({ type: 'menuToggled' })}
+        onChangeToken={() => forgetToken('menuChangeToken')}
+        onChangePrinter={() => {
+          settings.removeSelectedPrinter();
+          dispatch({ type: 'menuChangePrinter' });
+        }}
+      />
+      {state.pinOpen && (
+        <PinPad
+          token={state.token}
+          onVerified={() => dispatch({ type: 'pinVerified' })}
+          onCancel={() => dispatch({ type: 'pinCancelled' })}
+        />
+      )}
+    </>
+  );
+}
+
+interface StageProps {
+  state: KioskState;
+  workspace: Workspace;
+  dispatch: (action: Parameters<typeof kioskReducer>[1]) => void;
+  onPriority: (priority: Priority) => void;
+}
+
+function Stage({ state, workspace, dispatch, onPriority }: StageProps) {
+  const { unit } = workspace;
+  if (state.showAttract) return <AttractLoop onDismiss={() => dispatch({ type: 'attractDismissed' })} />;
+  switch (state.stage) {
+    case 'welcome':
+      return <WelcomeScreen unitName={unit.name} onStart={() => dispatch({ type: 'started' })} />;
+    case 'service':
+      return (
+        <ServiceScreen
+          services={unit.services}
+          onSelect={(service: Service) => dispatch({ type: 'serviceSelected', service })}
+          onBack={() => dispatch({ type: 'serviceBack' })}
+        />
+      );
+    case 'priority':
+      return (
+        <PriorityScreen
+          priorities={unit.priorities}
+          serviceName={state.selectedService?.name ?? ''}
+          loading={state.isIssuing}
+          error={state.ticketError}
+          onSelect={onPriority}
+          onBack={() => dispatch({ type: 'priorityBack' })}
+        />
+      );
+    case 'success':
+      return (
+        <SuccessScreen
+          ticketLabel={state.ticketLabel}
+          serviceColor={state.serviceColor}
+          serviceName={state.selectedService?.name ?? ''}
+          priorityName={state.selectedPriority?.name ?? ''}
+          onDone={() => dispatch({ type: 'returnedToWelcome' })}
+        />
+      );
+    default: {
+      const unknownStage: never = state.stage;
+      return unknownStage;
+    }
+  }
+}

@@ -1,0 +1,33 @@
+interface SettingsMenuProps {
+  menuOpen: boolean;
+  onToggle: () => void;
+  onChangeToken: () => void;
+  onChangePrinter: () => void;
+}
+
+export function SettingsMenu({ menuOpen, onToggle, onChangeToken, onChangePrinter }: SettingsMenuProps) {
+  return (
+    <div className="top-menu">
+      <button
+        type="button"
+        className="menu-toggle-btn"
+        aria-label="Abrir menu de configuração"
+        aria-haspopup="menu"
+        aria-expanded={menuOpen ? 'true' : 'false'}
+        onClick={onToggle}
+      >
+        {'\u22EF'}
+      </button>
+      {menuOpen && (
+        <div className="menu-dropdown" role="menu" aria-label="Configurações rápidas">
+          <button type="button" className="menu-item-btn" role="menuitem" onClick={onChangeToken}>
+            Trocar token
+          </button>
+          <button type="button" className="menu-item-btn" role="menuitem" onClick={onChangePrinter}>
+            Trocar impressora
+          </button>
+        </div>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,62 @@
+import type { ComponentChildren } from 'preact';
+
+interface IconFrameProps {
+  strokeWidth: number;
+  size?: number;
+  children: ComponentChildren;
+}
+
+function IconFrame({ strokeWidth, size, children }: IconFrameProps) {
+  return (
+    <svg
+      xmlns="http://www.w3.org/2000/svg"
+      viewBox="0 0 24 24"
+      width={size}
+      height={size}
+      fill="none"
+      stroke="currentColor"
+      stroke-width={strokeWidth}
+      stroke-linecap="round"
+      stroke-linejoin="round"
+      aria-hidden="true"
+    >
+      {children}
+    </svg>
+  );
+}
+
+/** "Voltar" on both choice screens. */
+export function BackArrowIcon() {
+  return (
+    <IconFrame strokeWidth={2}>
+      <path d="M19 12H5M12 19l-7-7 7-7" />
+    </IconFrame>
+  );
+}
+
+/** "Voltar para Serviços". */
+export function BackToServicesIcon() {
+  return (
+    <IconFrame strokeWidth={2}>
+      <line x1="19" y1="12" x2="5" y2="12" />
+      <polyline points="12 19 5 12 12 5" />
+    </IconFrame>
+  );
+}
+
+export function CheckIcon() {
+  return (
+    <IconFrame strokeWidth={2} size={20}>
+      <path d="M20 6 9 17l-5-5" />
+    </IconFrame>
+  );
+}
+
+export function DownArrowIcon() {
+  return (
+    <IconFrame strokeWidth={3}>
+      <line x1="12" y1="4" x2="12" y2="20" />
+      <polyline points="18 14 12 20 6 14" />
+    </IconFrame>
+  );
+}

@@ -1,0 +1,85 @@
+// The page's one path to native code: the host places `__HOST_INTERNALS__` in
+// the page before any script runs. Its promises reject with a plain string.
+
+export interface PrinterInfo {
+  name: string;
+  is_default: boolean;
+}
+
+/** The record `print_ticket` takes; optional keys are left out rather than sent empty. */
+export interface PrintTicketPayload {
+  printer_name?: string;
+  ticket_id: number;
+  ticket_number: number;
+  ticket_label: string;
+  service_name: string;
+  service_color?: string;
+  priority_name: string;
+  unit_name: string;
+  workspace_name: string;
+  created_at: string;
+  tracking_url: string | null;
+}
+
+interface HostInternals {
+  invoke(cmd: string, args?: Record<string, unknown>, options?: unknown): Promise<unknown>;
+}
+
+/** Native commands as the page uses them; every rejection is a plain string. */
+export interface HostBridge {
+  isInsideHost(): boolean;
+  getPrinters(): Promise<PrinterInfo[]>;
+  printTicket(payload: PrintTicketPayload): Promise<void>;
+  getTotemToken(): Promise<string | null>;
+  saveTotemToken(token: string): Promise<void>;
+  removeTotemToken(): Promise<void>;
+}
+
+export const NOT_INSIDE_HOST = 'a página não está rodando dentro do host';
+
+/** Turns whatever a failed call gave into the failure text. */
+export function failureText(failure: unknown): string {
+  if (failure instanceof Error) return failure.message;
+  if (typeof failure === 'string') return failure;
+  try {
+    return JSON.stringify(failure) ?? String(failure);
+  } catch {
+    return String(failure);
+  }
+}
+
+export function createHostBridge(scope: object = window): HostBridge {
+  const isInsideHost = () => '__HOST_INTERNALS__' in scope;
+
+  async function invoke(cmd: string, args: Record<string, unknown> = {}): Promise<unknown> {
+    if (!isInsideHost()) throw NOT_INSIDE_HOST;
+    const internals = (scope as { __HOST_INTERNALS__: HostInternals }).__HOST_INTERNALS__;
+    try {
+      return await internals.invoke(cmd, args);
+    } catch (failure) {
+      throw failureText(failure);
+    }
+  }
+
+  return {
+    isInsideHost,
+    async getPrinters() {
+      const list = await invoke('get_printers');
+      if (!Array.isArray(list)) throw 'resposta inválida de get_printers';
+      return list as PrinterInfo[];
+    },
+    async printTicket(payload) {
+      await invoke('print_ticket', { payload });
+    },
+    async getTotemToken() {
+      const token = await invoke('get_totem_token');
+      return typeof token === 'string' ? token : null;
+    },
+    async saveTotemToken(token) {
+      await invoke('save_totem_token', { token });
+    },
+    async removeTotemToken() {
+      await invoke('remove_totem_token');
+    },
+  };
+}

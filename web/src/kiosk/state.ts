@@ -1,0 +1,196 @@
+import type { Priority, Service, Workspace } from '../api/types';
+
+export type Stage = 'welcome' | 'service' | 'priority' | 'success';
+
+export interface KioskState {
+  isReadingToken: boolean;
+  token: string;
+  /** The kiosk's data as the server gave it; null when none is held. */
+  totemData: unknown;
+  isLoadingTotem: boolean;
+  loadError: string;
+  showAttract: boolean;
+  stage: Stage;
+  selectedService: Service | null;
+  selectedPriority: Priority | null;
+  ticketLabel: string;
+  serviceColor: string;
+  isIssuing: boolean;
+  ticketError: string;
+  printerConfirmed: boolean;
+  menuOpen: boolean;
+  pinOpen: boolean;
+  /** Counts returns to welcome, so an answer for an abandoned flow can be told apart. */
+  flow: number;
+  /** Counts successful issuances; each one starts its own return timer. */
+  issued: number;
+}
+
+export const LOAD_ERROR_TEXT = 'Não foi possível carregar os dados do totem. Verifique a conexão.';
+export const INVALID_DATA_TEXT = 'Dados do totem inválidos. Refaça a configuração.';
+export const TICKET_ERROR_TEXT = 'Não foi possível gerar a senha. Tente novamente.';
+
+export function initialState(printerConfirmed: boolean): KioskState {
+  return {
+    isReadingToken: true,
+    token: '',
+    totemData: null,
+    isLoadingTotem: false,
+    loadError: '',
+    showAttract: false,
+    stage: 'welcome',
+    selectedService: null,
+    selectedPriority: null,
+    ticketLabel: '',
+    serviceColor: '',
+    isIssuing: false,
+    ticketError: '',
+    printerConfirmed,
+    menuOpen: false,
+    pinOpen: false,
+    flow: 0,
+    issued: 0,
+  };
+}
+
+export type KioskAction =
+  | { type: 'tokenRead'; token: string | null }
+  | { type: 'loadStarted' }
+  | { type: 'loadSucceeded'; data: unknown }
+  | { type: 'loadFailed' }
+  | { type: 'tokenAccepted'; token: string; data: unknown }
+  | { type: 'tokenReset' }
+  | { type: 'menuChangeToken' }
+  | { type: 'started' }
+  | { type: 'serviceSelected'; service: Service }
+  | { type: 'serviceBack' }
+  | { type: 'priorityBack' }
+  | { type: 'issueStarted'; priority: Priority }
+  | { type: 'issueSucceeded'; flow: number; label: string; color: string }
+  | { type: 'issueFailed'; flow: number }
+  | { type: 'returnedToWelcome' }
+  | { type: 'attractDismissed' }
+  | { type: 'activity' }
+  | { type: 'idleTimeout' }
+  | { type: 'menuToggled' }
+  | { type: 'pinVerified' }
+  | { type: 'pinCancelled' }
+  | { type: 'menuChangePrinter' }
+  | { type: 'printerConfirmed' };
+
+function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+/**
+ * The workspace when the kiosk's data can drive the stages (a unit with a name
+ * and lists of services and priorities), else null.
+ */
+export function usableWorkspace(totemData: unknown): Workspace | null {
+  if (!isRecord(totemData)) return null;
+  const workspace = totemData.workspace;
+  if (!isRecord(workspace) || !isRecord(workspace.unit)) return null;
+  const unit = workspace.unit;
+  if (!Array.isArray(unit.services) || !Array.isArray(unit.priorities)) return null;
+  return workspace as unknown as Workspace;
+}
+
+export type View =
+  | { kind: 'loading' }
+  | { kind: 'setup' }
+  | { kind: 'error'; message: string }
+  | { kind: 'kiosk'; workspace: Workspace };
+
+/** Which screen shows, tested in order. */
+export function chooseView(state: KioskState): View {
+  if (state.isReadingToken) return { kind: 'loading' };
+  if (state.token === '') return { kind: 'setup' };
+  if (state.isLoadingTotem) return { kind: 'loading' };
+  if (state.loadError !== '') return { kind: 'error', message: state.loadError };
+  const workspace = usableWorkspace(state.totemData);
+  if (!workspace) return { kind: 'error', message: INVALID_DATA_TEXT };
+  return { kind: 'kiosk', workspace };
+}
+
+function returnToWelcome(state: KioskState): KioskState {
+  return {
+    ...state,
+    stage: 'welcome',
+    selectedService: null,
+    selectedPriority: null,
+    ticketLabel: '',
+    serviceColor: '',
+    ticketError: '',
+    flow: state.flow + 1,
+  };
+}
+
+function forgetToken(state: KioskState): KioskState {
+  return returnToWelcome({ ...state, token: '', totemData: null, loadError: '' });
+}
+
+export function kioskReducer(state: KioskState, action: KioskAction): KioskState {
+  switch (action.type) {
+    case 'tokenRead':
+      return { ...state, isReadingToken: false, token: action.token ?? '' };
+    case 'loadStarted':
+      return { ...state, isLoadingTotem: true, loadError: '' };
+    case 'loadSucceeded':
+      return { ...state, totemData: action.data, showAttract: true, isLoadingTotem: false };
+    case 'loadFailed':
+      return { ...state, loadError: LOAD_ERROR_TEXT, isLoadingTotem: false };
+    case 'tokenAccepted':
+      return { ...state, token: action.token, totemData: action.data, showAttract: true };
+    case 'tokenReset':
+      return forgetToken(state);
+    case 'menuChangeToken':
+      return { ...forgetToken({ ...state, showAttract: false }), menuOpen: false };
+    case 'started':
+      return { ...state, stage: 'service' };
+    case 'serviceSelected':
+      return { ...state, selectedService: action.service, stage: 'priority' };
+    case 'serviceBack':
+      return { ...state, stage: 'welcome' };
+    case 'priorityBack':
+      return { ...state, stage: 'service' };
+    case 'issueStarted':
+      return { ...state, selectedPriority: action.priority, isIssuing: true, ticketError: '' };
+    case 'issueSucceeded':
+      if (action.flow !== state.flow) return { ...state, isIssuing: false };
+      return {
+        ...state,
+        ticketLabel: action.label,
+        serviceColor: action.color,
+        stage: 'success',
+        issued: state.issued + 1,
+        isIssuing: false,
+      };
+    case 'issueFailed':
+      if (action.flow !== state.flow) return { ...state, isIssuing: false };
+      return { ...state, ticketError: TICKET_ERROR_TEXT, isIssuing: false };
+    case 'returnedToWelcome':
+      return returnToWelcome(state);
+    case 'attractDismissed':
+    case 'activity':
+      return state.showAttract ? { ...state, showAttract: false } : state;
+    case 'idleTimeout':
+      return returnToWelcome({ ...state, showAttract: true });
+    case 'menuToggled': {
+      if (state.menuOpen) return { ...state, menuOpen: false };
+      const hasPin = usableWorkspace(state.totemData)?.unit.has_pin === true;
+      return hasPin ? { ...state, pinOpen: true } : { ...state, menuOpen: true };
+    }
+    case 'pinVerified':
+      return { ...state, pinOpen: false, menuOpen: true };
+    case 'pinCancelled':
+      return { ...state, pinOpen: false };
+    case 'menuChangePrinter':
+      return { ...state, printerConfirmed: false, menuOpen: false };
+    case 'printerConfirmed':
+      return { ...state, printerConfirmed: true };
+    default: {
+      const unhandled: never = action;
+      return unhandled;
+    }
+  }
+}

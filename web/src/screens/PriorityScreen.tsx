@@ -1,0 +1,68 @@
+import type { Priority } from '../api/types';
+import { BackArrowIcon, BackToServicesIcon } from '../components/icons';
+import { Wordmark } from '../components/Wordmark';
+import { isPriorityName } from './naming';
+
+interface PriorityScreenProps {
+  priorities: Priority[];
+  serviceName: string;
+  loading: boolean;
+  error: string;
+  onSelect: (priority: Priority) => void;
+  onBack: () => void;
+}
+
+export function PriorityScreen({ priorities, serviceName, loading, error, onSelect, onBack }: PriorityScreenProps) {
+  if (loading) {
+    return (
+      <div className="totem-frame stage-light">
+        <div className="ticket-loading-state">
+          <div className="spinner" />
+          <h1 className="stage-title" style={{ fontSize: 'var(--fs-display-md)' }}>
+            Gerando sua senha...
+          </h1>
+          <p className="stage-desc">Aguarde um momento</p>
+        </div>
+      </div>
+    );
+  }
+  return (
+    <div className="totem-frame stage-light">
+      <div className="stage-nav">
+        <button type="button" className="stage-back-btn" onClick={onBack}>
+          <BackArrowIcon />
+          Voltar
+        </button>
+        <Wordmark onBlue={false} />
+      </div>
+      <div>
+        <div className="stage-step">Passo 2 de 2 · {serviceName}</div>
+        <h1 className="stage-title">Você se enquadra em atendimento prioritário?</h1>
+      </div>
+      <div className="priorities-container">
+        {priorities.map((priority) => {
+          const priorityKind = isPriorityName(priority.name);
+          return (
+            <button
+              key={String(priority.id)}
+              type="button"
+              className={priorityKind ? 'priority-btn is-priority' : 'priority-btn'}
+              onClick={() => onSelect(priority)}
+            >
+              <span className="priority-kind">{priorityKind ? 'Senha prioritária' : 'Senha comum'}</span>
+              <span className="priority-title">{priority.name}</span>
+              {priority.description ? <span className="priority-desc">{priority.description}</span> : null}
+            </button>
+          );
+        })}
+      </div>
+      {error && <p className="ticket-error">{error}</p>}
+      <div className="bottom-actions">
+        <button type="button" className="back-btn-bottom" onClick={onBack}>
+          <BackToServicesIcon />
+          Voltar para Serviços
+        </button>
+      </div>
+    </div>
+  );
+}

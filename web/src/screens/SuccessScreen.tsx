@@ -1,0 +1,67 @@
+import { CheckIcon, DownArrowIcon } from '../components/icons';
+import { Wordmark } from '../components/Wordmark';
+import { isPriorityName } from './naming';
+
+interface SuccessScreenProps {
+  ticketLabel: string;
+  serviceName: string;
+  priorityName: string;
+  serviceColor: string;
+  onDone: () => void;
+}
+
+export function SuccessScreen({ ticketLabel, serviceName, priorityName, serviceColor, onDone }: SuccessScreenProps) {
+  const priority = isPriorityName(priorityName);
+  return (
+    <div className="totem-frame totem-frame--dark stage-dark">
+      <div style={{ display: 'flex', justifyContent: 'space-between', alignItems: 'center' }}>
+        <Wordmark />
+        <span
+          style={{
+            display: 'inline-flex',
+            alignItems: 'center',
+            gap: '10px',
+            padding: '10px 18px',
+            background: 'rgba(255,255,255,.1)',
+            borderRadius: '999px',
+            fontSize: 'var(--fs-body)',
+            fontWeight: 600,
+          }}
+        >
+          <CheckIcon />
+          Senha emitida
+        </span>
+      </div>
+      <div className="done-body">
+        <div>
+          <p className="done-lede">Retire seu papel abaixo</p>
+          <h2 className="done-headline">Aguarde sua senha ser chamada.</h2>
+        </div>
+        <div
+          className={priority ? 'printed-ticket is-priority' : 'printed-ticket'}
+          style={{ '--ticket-accent': serviceColor }}
+        >
+          <div className="ticket-service">
+            {priority ? 'Prioritário' : 'Senha'} · {serviceName}
+          </div>
+          <div className="ticket-number">{ticketLabel}</div>
+          <div className="ticket-priority">{priorityName}</div>
+        </div>
+        <div className="directional-animation">
+          <div className="arrow-down">
+            <DownArrowIcon />
+          </div>
+          <p>Retire seu papel logo abaixo</p>
+        </div>
+        <div className="progress-track">
+          <div className="progress-bar" />
+        </div>
+      </div>
+      <div style={{ display: 'flex', justifyContent: 'center' }}>
+        <button type="button" className="big-btn big-btn--ghost" onClick={onDone}>
+          Concluir
+        </button>
+      </div>
+    </div>
+  );
+}
