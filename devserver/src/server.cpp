@@ -1,0 +1,469 @@
+#include "server.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "connection_drop.h"
+#include "routes.h"
+#include "secrets.h"
+#include "tracking_page.h"
+
+namespace turnora::devserver {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr const char* json_type = "application/json; charset=utf-8";
+constexpr std::size_t max_body_bytes = 64 * 1024;
+
+void reply(httplib::Response& response, int status, const Json& body) {
+    response.status = status;
+    response.set_content(body.dump(), json_type);
+}
+
+void reply_error(httplib::Response& response, int status, std::string_view text) {
+    reply(response, status, Json{{"error", text}});
+}
+
+void reply_method_not_allowed(httplib::Response& response, std::string_view allowed) {
+    response.set_header("Allow", std::string(allowed));
+    reply_error(response, 405, "method not allowed");
+}
+
+bool is_loopback_peer(const std::string& address) {
+    return address.starts_with("127.") || address == "::1" || address.starts_with("::ffff:127.");
+}
+
+Json catalog_json(const std::vector<CatalogEntry>& entries) {
+    Json list = Json::array();
+    for (const CatalogEntry& entry : entries) {
+        Json item = {{"id", entry.id}, {"name", entry.name}};
+        if (!entry.description.empty()) {
+            item["description"] = entry.description;
+        }
+        list.push_back(std::move(item));
+    }
+    return list;
+}
+
+// The id the kiosk sends back: the JSON number it was given, or the same
+// number as a string of digits. None for anything else.
+std::optional<std::int64_t> catalog_id(const Json& value) {
+    if (value.is_number_unsigned() ||
+        (value.is_number_integer() && value.get<std::int64_t>() >= 0)) {
+        return value.get<std::int64_t>();
+    }
+    if (value.is_string()) {
+        const auto& text = value.get_ref<const std::string&>();
+        if (text.empty() || text.size() > 18 ||
+            !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            return std::nullopt;
+        }
+        return std::stoll(text);
+    }
+    return std::nullopt;
+}
+
+bool is_id_shaped(const Json& value) {
+    return value.is_number_integer() || value.is_string();
+}
+
+const CatalogEntry* find_entry(const std::vector<CatalogEntry>& entries, const Json& id) {
+    const auto wanted = catalog_id(id);
+    if (!wanted) {
+        return nullptr;
+    }
+    const auto it = std::find_if(entries.begin(), entries.end(),
+                                 [&](const CatalogEntry& e) { return e.id == *wanted; });
+    return it == entries.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+DevServer::DevServer(std::unique_ptr<QueueStore> store, const Clock& clock, ServerConfig config)
+    : http_(std::make_unique<httplib::Server>()),
+      store_(std::move(store)),
+      clock_(clock),
+      config_(std::move(config)) {
+    http_->new_task_queue = [] { return new httplib::ThreadPool(16); };
+    http_->set_payload_max_length(max_body_bytes);
+    const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+        handle(request, response);
+    };
+    http_->Get(".*", handler);
+    http_->Post(".*", handler);
+    http_->Put(".*", handler);
+    http_->Patch(".*", handler);
+    http_->Delete(".*", handler);
+    http_->Options(".*", handler);
+    http_->set_exception_handler(
+        [](const httplib::Request&, httplib::Response& response, const std::exception_ptr& error) {
+            std::string text = "internal error";
+            try {
+                if (error) {
+                    std::rethrow_exception(error);
+                }
+            } catch (const std::exception& e) {
+                text = e.what();
+            } catch (...) {
+                text = "unknown internal error";
+            }
+            std::cerr << "[devserver] " << text << '\n';
+            reply_error(response, 500, "internal error");
+        });
+    if (config_.log_requests) {
+        http_->set_logger([](const httplib::Request& request, const httplib::Response& response) {
+            std::cerr << "[devserver] " << request.method << ' ' << request.target << ' '
+                      << response.status << '\n';
+        });
+    }
+}
+
+DevServer::~DevServer() {
+    stop();
+}
+
+Result<int> DevServer::bind() {
+    if (config_.port == 0) {
+        const int port = http_->bind_to_any_port(config_.bind);
+        if (port <= 0) {
+            return Result<int>::fail("cannot listen on " + config_.bind);
+        }
+        port_ = port;
+    } else if (http_->bind_to_port(config_.bind, config_.port)) {
+        port_ = config_.port;
+    } else {
+        return Result<int>::fail("cannot listen on " + config_.bind + ":" +
+                                 std::to_string(config_.port));
+    }
+    return Result<int>::ok(port_);
+}
+
+void DevServer::run() {
+    run_entered_ = true;
+    if (!stopping_) {
+        http_->listen_after_bind();
+    }
+    run_left_ = true;
+}
+
+void DevServer::stop() {
+    stopping_ = true;
+    if (run_entered_) {
+        // The library ignores stop() until it has started listening.
+        while (!run_left_ && !http_->is_running()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    http_->stop();
+}
+
+std::string DevServer::base_url() const {
+    if (config_.public_url) {
+        return *config_.public_url;
+    }
+    const bool v6 = config_.bind.find(':') != std::string::npos;
+    return "http://" + (v6 ? "[" + config_.bind + "]" : config_.bind) + ":" + std::to_string(port_);
+}
+
+void DevServer::handle(const httplib::Request& request, httplib::Response& response) {
+    const std::string origin = request.get_header_value("Origin");
+    const bool api = is_api_path(request.target);
+    if (api) {
+        response.set_header("Vary", "Origin");
+        for (const auto& [name, value] :
+             cors_headers(config_.cors, origin, request.method == "OPTIONS")) {
+            response.set_header(name, value);
+        }
+        if (request.method == "OPTIONS") {
+            response.status = 204;
+            return;
+        }
+    }
+    const auto route = route_for(request.target);
+    if (!route) {
+        reply_error(response, 400, route.error());
+        return;
+    }
+    const std::string& segment = route.value().segment;
+    const std::string& method = request.method;
+    switch (route.value().resource) {
+        case Resource::totem:
+            if (method != "GET") {
+                reply_method_not_allowed(response, "GET, OPTIONS");
+            } else if (!apply_fault(fault_route_totem, request, response)) {
+                totem(segment, response);
+            }
+            return;
+        case Resource::pin_verify:
+            if (method != "POST") {
+                reply_method_not_allowed(response, "POST, OPTIONS");
+            } else if (!apply_fault(fault_route_pin_verify, request, response)) {
+                verify_pin(segment, request, response);
+            }
+            return;
+        case Resource::tickets:
+            if (method != "POST") {
+                reply_method_not_allowed(response, "POST, OPTIONS");
+            } else if (!apply_fault(fault_route_tickets, request, response)) {
+                create_ticket(request, response);
+            }
+            return;
+        case Resource::call_next:
+            if (method != "POST") {
+                reply_method_not_allowed(response, "POST, OPTIONS");
+            } else {
+                call_next(request, response);
+            }
+            return;
+        case Resource::tracking_page:
+            if (method != "GET") {
+                reply_method_not_allowed(response, "GET");
+            } else {
+                tracking_page(segment, response);
+            }
+            return;
+        case Resource::faults:
+            faults(request, response);
+            return;
+        case Resource::unknown:
+            break;
+    }
+    reply_error(response, 404, "not found");
+}
+
+bool DevServer::apply_fault(std::string_view route, const httplib::Request& request,
+                            httplib::Response& response) {
+    if (!config_.faults) {
+        return false;
+    }
+    std::optional<Fault> fault;
+    {
+        const std::lock_guard lock(faults_mutex_);
+        fault = fault_plan_.take(route);
+    }
+    if (!fault) {
+        return false;
+    }
+    if (fault->delay.count() > 0) {
+        std::this_thread::sleep_for(fault->delay);
+    }
+    if (fault->drop) {
+        drop_connection(request.local_port, request.remote_port);
+        response.set_header("Connection", "close");
+        reply_error(response, 500, "connection dropped");
+        return true;
+    }
+    if (fault->malformed) {
+        response.status = fault->status.value_or(200);
+        response.set_content(R"({"workspace": {"name": "trunca)", json_type);
+        return true;
+    }
+    if (fault->status) {
+        reply_error(response, *fault->status, "injected fault");
+        return true;
+    }
+    return false;  // a delay alone: answer normally
+}
+
+void DevServer::totem(const std::string& token, httplib::Response& response) {
+    const std::lock_guard lock(store_mutex_);
+    const auto unit = store_->unit_by_token(token);
+    if (!unit) {
+        reply_error(response, 404, "unknown kiosk token");
+        return;
+    }
+    const Json body = {{"workspace",
+                        {{"name", unit->workspace_name},
+                         {"unit",
+                          {{"name", unit->name},
+                           {"has_pin", unit->pin_hash.has_value()},
+                           {"services", catalog_json(store_->services(unit->id))},
+                           {"priorities", catalog_json(store_->priorities(unit->id))}}}}}};
+    reply(response, 200, body);
+}
+
+void DevServer::verify_pin(const std::string& token, const httplib::Request& request,
+                           httplib::Response& response) {
+    std::optional<UnitRecord> unit;
+    {
+        const std::lock_guard lock(store_mutex_);
+        unit = store_->unit_by_token(token);
+    }
+    if (!unit) {
+        reply_error(response, 404, "unknown kiosk token");
+        return;
+    }
+    const Json body = Json::parse(request.body, nullptr, false);
+    if (!body.is_object() || !body.contains("pin") || !body["pin"].is_string()) {
+        reply_error(response, 400, R"(body must be a JSON object with a string "pin")");
+        return;
+    }
+    const std::string pin = body["pin"].get<std::string>();
+
+    const std::lock_guard lock(pin_mutex_);
+    const auto now = clock_.now().at;
+    if (pin_attempts_.locked_out(unit->id, now)) {
+        response.set_header("Retry-After", "60");
+        reply_error(response, 429, "too many wrong PINs; try again later");
+        return;
+    }
+    // A unit without a PIN has no right PIN: every try is a wrong one.
+    if (unit->pin_hash && pin_matches(*unit->pin_hash, pin)) {
+        pin_attempts_.record_right(unit->id);
+        reply(response, 200, Json{{"verified", true}});
+        return;
+    }
+    pin_attempts_.record_wrong(unit->id, now);
+    reply_error(response, 401, "wrong PIN");
+}
+
+std::optional<UnitRecord> DevServer::bearer_unit(const httplib::Request& request) {
+    const std::string header = request.get_header_value("Authorization");
+    constexpr std::string_view scheme = "bearer ";
+    if (header.size() <= scheme.size()) {
+        return std::nullopt;
+    }
+    std::string lowered = header.substr(0, scheme.size());
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lowered != scheme) {
+        return std::nullopt;
+    }
+    const std::lock_guard lock(store_mutex_);
+    return store_->unit_by_token(std::string_view(header).substr(scheme.size()));
+}
+
+void DevServer::create_ticket(const httplib::Request& request, httplib::Response& response) {
+    const auto unit = bearer_unit(request);
+    if (!unit) {
+        response.set_header("WWW-Authenticate", "Bearer");
+        reply_error(response, 401, "missing or unknown bearer token");
+        return;
+    }
+    const Json body = Json::parse(request.body, nullptr, false);
+    if (!body.is_object()) {
+        reply_error(response, 400, "body must be a JSON object");
+        return;
+    }
+    const auto service_id = body.find("service_id");
+    const auto priority_id = body.find("priority_id");
+    if (service_id == body.end() || !is_id_shaped(*service_id) || priority_id == body.end() ||
+        !is_id_shaped(*priority_id)) {
+        reply_error(response, 400, "service_id and priority_id must be numbers or strings");
+        return;
+    }
+    std::optional<std::string> printer_name;
+    if (const auto printer = body.find("printer_name");
+        printer != body.end() && !printer->is_null()) {
+        if (!printer->is_string()) {
+            reply_error(response, 400, "printer_name must be a string");
+            return;
+        }
+        printer_name = printer->get<std::string>();
+    }
+
+    Json answer;
+    {
+        const std::lock_guard lock(store_mutex_);
+        const auto services = store_->services(unit->id);
+        const auto priorities = store_->priorities(unit->id);
+        const CatalogEntry* service = find_entry(services, *service_id);
+        const CatalogEntry* priority = find_entry(priorities, *priority_id);
+        if (service == nullptr || priority == nullptr) {
+            reply_error(response, 422,
+                        service == nullptr ? "unknown service_id for this unit"
+                                           : "unknown priority_id for this unit");
+            return;
+        }
+        const IssuedTicket ticket =
+            store_->issue_ticket(unit->id, *service, *priority, printer_name, clock_.now());
+        Json service_json = {{"name", service->name}};
+        if (!service->color.empty()) {
+            service_json["color"] = service->color;
+        }
+        answer = {{"ticket",
+                   {{"id", ticket.id},
+                    {"number", ticket.number},
+                    {"label", ticket.label},
+                    {"created_at", ticket.created_at},
+                    {"service", std::move(service_json)},
+                    {"priority", {{"name", priority->name}}}}},
+                  {"tracking_url", base_url() + "/t/" + ticket.code}};
+    }
+    reply(response, 201, answer);
+}
+
+void DevServer::call_next(const httplib::Request& request, httplib::Response& response) {
+    const auto unit = bearer_unit(request);
+    if (!unit) {
+        response.set_header("WWW-Authenticate", "Bearer");
+        reply_error(response, 401, "missing or unknown bearer token");
+        return;
+    }
+    const std::lock_guard lock(store_mutex_);
+    const auto called = store_->call_next(unit->id, clock_.now());
+    if (!called) {
+        reply(response, 200, Json{{"called", nullptr}});
+        return;
+    }
+    reply(response, 200, Json{{"called", {{"number", called->number}, {"label", called->label}}}});
+}
+
+void DevServer::tracking_page(const std::string& code, httplib::Response& response) {
+    std::optional<TrackingView> view;
+    {
+        const std::lock_guard lock(store_mutex_);
+        view = store_->tracking(code);
+    }
+    response.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
+    response.set_header("Cache-Control", "no-store");
+    if (!view) {
+        response.status = 404;
+        response.set_content(tracking_not_found_html(), "text/html; charset=utf-8");
+        return;
+    }
+    response.status = 200;
+    response.set_content(tracking_page_html(*view), "text/html; charset=utf-8");
+}
+
+void DevServer::faults(const httplib::Request& request, httplib::Response& response) {
+    if (!config_.faults) {
+        reply_error(response, 404, "not found");
+        return;
+    }
+    if (!is_loopback_peer(request.remote_addr)) {
+        reply_error(response, 403, "fault injection answers only on loopback");
+        return;
+    }
+    if (request.method == "DELETE") {
+        const std::lock_guard lock(faults_mutex_);
+        fault_plan_.clear();
+        reply(response, 200, Json{{"cleared", true}});
+        return;
+    }
+    if (request.method != "POST") {
+        reply_method_not_allowed(response, "POST, DELETE");
+        return;
+    }
+    auto rule = parse_fault_rule(request.body);
+    if (!rule) {
+        reply_error(response, 400, rule.error());
+        return;
+    }
+    const std::string route = rule.value().route;
+    {
+        const std::lock_guard lock(faults_mutex_);
+        fault_plan_.add(std::move(rule).value());
+    }
+    reply(response, 201, Json{{"route", route}});
+}
+
+}  // namespace turnora::devserver

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "clock.h"
+#include "common/result.h"
+#include "cors.h"
+#include "fault_plan.h"
+#include "pin_attempts.h"
+#include "queue_store.h"
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace turnora::devserver {
+
+struct ServerConfig {
+    std::string bind = "127.0.0.1";
+    int port = 0;  // 0: any free port
+    CorsPolicy cors;
+    bool faults = false;                    // /__faults answers (to loopback peers only)
+    std::optional<std::string> public_url;  // none: http://BIND:PORT
+    bool log_requests = false;              // one line per request on stderr
+};
+
+// The HTTP face of the queue: the kiosk's API, the tracking page, an operator
+// call-next endpoint and, when enabled, fault injection.
+class DevServer {
+  public:
+    // `clock` must outlive the server.
+    DevServer(std::unique_ptr<QueueStore> store, const Clock& clock, ServerConfig config);
+    ~DevServer();
+    DevServer(const DevServer&) = delete;
+    DevServer& operator=(const DevServer&) = delete;
+    DevServer(DevServer&&) = delete;
+    DevServer& operator=(DevServer&&) = delete;
+
+    // Binds the listening socket; gives the port (the chosen one when 0 was asked).
+    [[nodiscard]] Result<int> bind();
+    // Serves until stop(); call after bind(), at most once. The thread that
+    // runs it must have returned before the server is destroyed.
+    void run();
+    // Safe from any thread, also before run() has started serving.
+    void stop();
+
+    [[nodiscard]] std::string base_url() const;
+
+  private:
+    void handle(const httplib::Request& request, httplib::Response& response);
+    bool apply_fault(std::string_view route, const httplib::Request& request,
+                     httplib::Response& response);
+    void totem(const std::string& token, httplib::Response& response);
+    void verify_pin(const std::string& token, const httplib::Request& request,
+                    httplib::Response& response);
+    void create_ticket(const httplib::Request& request, httplib::Response& response);
+    void call_next(const httplib::Request& request, httplib::Response& response);
+    void tracking_page(const std::string& code, httplib::Response& response);
+    void faults(const httplib::Request& request, httplib::Response& response);
+    std::optional<UnitRecord> bearer_unit(const httplib::Request& request);
+
+    std::unique_ptr<httplib::Server> http_;
+    std::unique_ptr<QueueStore> store_;
+    const Clock& clock_;
+    ServerConfig config_;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> run_entered_{false};
+    std::atomic<bool> run_left_{false};
+
+    std::mutex store_mutex_;  // the store, one SQLite connection
+    std::mutex pin_mutex_;    // a PIN try is checked and counted as one step
+    PinAttempts pin_attempts_;
+    std::mutex faults_mutex_;
+    FaultPlan fault_plan_;
+};
+
+}  // namespace turnora::devserver
