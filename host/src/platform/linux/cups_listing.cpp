@@ -1,0 +1,73 @@
+#include "platform/linux/cups_listing.h"
+
+#include <cups/cups.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "common/json.h"
+
+namespace turnora::platform {
+
+namespace {
+
+struct HttpClose {
+    void operator()(http_t* http) const { httpClose(http); }
+};
+
+class Dests {
+  public:
+    Dests() = default;
+    Dests(const Dests&) = delete;
+    Dests& operator=(const Dests&) = delete;
+    ~Dests() { cupsFreeDests(count_, dests_); }
+
+    int fetch(http_t* http) {
+        count_ = cupsGetDests2(http, &dests_);
+        return count_;
+    }
+    [[nodiscard]] std::span<const cups_dest_t> all() const {
+        return {dests_, static_cast<std::size_t>(count_)};
+    }
+
+  private:
+    int count_ = 0;
+    cups_dest_t* dests_ = nullptr;
+};
+
+}  // namespace
+
+ListingRun CupsListingSource::run_listing() {
+    ListingRun run;
+    const std::unique_ptr<http_t, HttpClose> http(httpConnect2(
+        cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr));
+    if (!http) {
+        run.start_error = std::string(cupsServer()) + ": " +
+                          std::system_category().message(errno != 0 ? errno : ECONNREFUSED);
+        return run;
+    }
+    run.started = true;
+
+    Dests dests;
+    if (dests.fetch(http.get()) == 0 && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE &&
+        cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
+        run.exit_status = 1;
+        run.error = cupsLastErrorString();
+        return run;
+    }
+    Json listing = Json::array();
+    for (const cups_dest_t& dest : dests.all()) {
+        std::string name = dest.name;
+        if (dest.instance != nullptr) {
+            name += '/';
+            name += dest.instance;
+        }
+        listing.push_back(Json{{"Name", name}, {"Default", dest.is_default != 0}});
+    }
+    run.output = listing.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return run;
+}
+
+}  // namespace turnora::platform

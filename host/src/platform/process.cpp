@@ -1,0 +1,21 @@
+#include "platform/process.h"
+
+#include <string>
+
+namespace turnora::platform {
+
+std::string timeout_text(std::chrono::milliseconds bound) {
+    const auto ms = bound.count();
+    std::string seconds = std::to_string(ms / 1000);
+    if (const auto fraction = ms % 1000; fraction != 0) {
+        std::string digits = std::to_string(fraction);
+        digits.insert(0, 3 - digits.size(), '0');
+        while (digits.back() == '0') {
+            digits.pop_back();
+        }
+        seconds += "," + digits;
+    }
+    return "tempo esgotado após " + seconds + " s";
+}
+
+}  // namespace turnora::platform
