@@ -5,7 +5,7 @@ import { PrinterModal } from './components/PrinterModal';
 import { SettingsMenu } from './components/SettingsMenu';
 import { createTokenStore } from './host/tokenStore';
 import { useIdleTimer } from './hooks/useIdleTimer';
-import { chooseView, initialState, kioskReducer, type KioskState } from './kiosk/state';
+import { chooseView, initialState, kioskReducer, type KioskAction, type KioskState } from './kiosk/state';
 import { buildPrintPayload, readIssuedTicket } from './kiosk/ticket';
 import { RETURN_TO_WELCOME_MS } from './kiosk/timing';
 import { AttractLoop } from './screens/AttractLoop';
@@ -34,11 +34,16 @@ export function App({ services }: AppProps) {
 function Kiosk() {
   const { server, host, settings } = useServices();
   const tokenStore = useMemo(() => createTokenStore(host, settings), [host, settings]);
-  const [state, dispatch] = useReducer(kioskReducer, undefined, () =>
+  const [state, dispatchToView] = useReducer(kioskReducer, undefined, () =>
     initialState(settings.selectedPrinter() !== null),
   );
+  // The same reducer run eagerly, so async work can see the state its own actions lead to.
   const stateRef = useRef<KioskState>(state);
-  stateRef.current = state;
+  const dispatch = useCallback((action: KioskAction) => {
+    stateRef.current = kioskReducer(stateRef.current, action);
+    dispatchToView(action);
+  }, []);
+  const returnTimer = useRef<ReturnType<typeof setTimeout>>();
 
   const loadTotem = useCallback(
     async (token: string) => {
@@ -49,7 +54,7 @@ function Kiosk() {
         dispatch({ type: 'loadFailed' });
       }
     },
-    [server],
+    [server, dispatch],
   );
 
   useEffect(() => {
@@ -62,7 +67,7 @@ function Kiosk() {
     return () => {
       alive = false;
     };
-  }, [tokenStore, loadTotem]);
+  }, [tokenStore, loadTotem, dispatch]);
 
   const acceptToken = useCallback(
     async (token: string) => {
@@ -70,7 +75,7 @@ function Kiosk() {
       tokenStore.save(token).catch((err: unknown) => console.error('[App] save_totem_token invoke error', err));
       dispatch({ type: 'tokenAccepted', token, data });
     },
-    [server, tokenStore],
+    [server, tokenStore, dispatch],
   );
 
   const forgetToken = useCallback(
@@ -78,7 +83,7 @@ function Kiosk() {
       tokenStore.remove().catch((err: unknown) => console.error('[App] remove_totem_token invoke error', err));
       dispatch({ type });
     },
-    [tokenStore],
+    [tokenStore, dispatch],
   );
 
   const issueTicket = useCallback(
@@ -104,6 +109,10 @@ function Kiosk() {
         label: issued.ticket.label,
         color: issued.ticket.service.color ?? '',
       });
+      if (stateRef.current.stage === 'success') {
+        clearTimeout(returnTimer.current);
+        returnTimer.current = setTimeout(() => dispatch({ type: 'returnedToWelcome' }), RETURN_TO_WELCOME_MS);
+      }
       let payload;
       try {
         payload = buildPrintPayload(issued, workspace, settings.selectedPrinter());
@@ -113,16 +122,15 @@ function Kiosk() {
       }
       host.printTicket(payload).catch((err: unknown) => console.error('[App] print_ticket invoke error', err));
     },
-    [server, settings, host],
+    [server, settings, host, dispatch],
   );
 
-  // Each successful issuance gets its own return timer; leaving the issued
-  // stage earlier cancels it, so it cannot send a new visitor back mid-flow.
+  // Leaving the issued stage early cancels its return timer, so the timer
+  // cannot send the next visitor back to welcome in the middle of a flow.
   useEffect(() => {
-    if (state.stage !== 'success') return undefined;
-    const timer = setTimeout(() => dispatch({ type: 'returnedToWelcome' }), RETURN_TO_WELCOME_MS);
-    return () => clearTimeout(timer);
-  }, [state.stage, state.issued]);
+    if (state.stage !== 'success') clearTimeout(returnTimer.current);
+  }, [state.stage]);
+  useEffect(() => () => clearTimeout(returnTimer.current), []);
 
   useIdleTimer(
     state.token !== '' && state.totemData !== null,

@@ -22,8 +22,6 @@ export interface KioskState {
   pinOpen: boolean;
   /** Counts returns to welcome, so an answer for an abandoned flow can be told apart. */
   flow: number;
-  /** Counts successful issuances; each one starts its own return timer. */
-  issued: number;
 }
 
 export const LOAD_ERROR_TEXT = 'Não foi possível carregar os dados do totem. Verifique a conexão.';
@@ -49,7 +47,6 @@ export function initialState(printerConfirmed: boolean): KioskState {
     menuOpen: false,
     pinOpen: false,
     flow: 0,
-    issued: 0,
   };
 }
 
@@ -162,7 +159,6 @@ export function kioskReducer(state: KioskState, action: KioskAction): KioskState
         ticketLabel: action.label,
         serviceColor: action.color,
         stage: 'success',
-        issued: state.issued + 1,
         isIssuing: false,
       };
     case 'issueFailed':

@@ -1,0 +1,88 @@
+import { describe, expect, it, vi } from 'vitest';
+import { createCentralServer } from '../../src/api/client';
+
+const BASE = 'https://queue.example.org/api';
+
+function answering(status: number, body: string) {
+  return vi.fn(async (_url: RequestInfo | URL, _init?: RequestInit) => new Response(status === 204 ? null : body, { status }));
+}
+
+describe('verifyDevicePin', () => {
+  it.each([
+    [200, '{"verified":true}', 'verified'],
+    [200, '{"verified":false}', 'invalid'],
+    [200, '{}', 'invalid'],
+    [200, '', 'invalid'],
+    [200, 'null', 'error'],
+    [401, '{"error":"x"}', 'invalid'],
+    [403, '', 'error'],
+    [404, '', 'error'],
+    [429, '', 'rate_limited'],
+    [500, '{"verified":true}', 'error'],
+  ])('status %i with body %j gives %s', async (status, body, expected) => {
+    const fetchFn = answering(status, body);
+    const server = createCentralServer(BASE, fetchFn);
+    await expect(server.verifyDevicePin('abc', '2468')).resolves.toEqual({ status: expected });
+    const [url, init] = fetchFn.mock.calls[0]!;
+    expect(url).toBe('https://queue.example.org/api/devices/abc/pin/verify');
+    expect(init?.method).toBe('POST');
+    expect(init?.body).toBe('{"pin":"2468"}');
+    expect(new Headers(init?.headers).get('Authorization')).toBeNull();
+  });
+
+  it('gives error when the network fails', async () => {
+    const server = createCentralServer(BASE, () => Promise.reject(new TypeError('Failed to fetch')));
+    await expect(server.verifyDevicePin('abc', '1234')).resolves.toEqual({ status: 'error' });
+  });
+});
+
+describe('paths', () => {
+  it.each([
+    ['demo-centro', 'demo-centro'],
+    ['a/b?c', 'a%2Fb%3Fc'],
+    ["x!'()*~._-", 'x%21%27%28%29%2A~._-'],
+    ['ç #', '%C3%A7%20%23'],
+  ])('keeps token %j in one segment as %s', async (token, segment) => {
+    const fetchFn = answering(200, '{"workspace":null}');
+    await createCentralServer(BASE, fetchFn).fetchTotem(token);
+    expect(fetchFn.mock.calls[0]![0]).toBe(`https://queue.example.org/api/totem/${segment}`);
+    expect(fetchFn.mock.calls[0]![1]?.method).toBe('GET');
+  });
+});
+
+describe('fetchTotem and createTicket', () => {
+  it('fails on a status outside 2xx and on a network error', async () => {
+    await expect(createCentralServer(BASE, answering(404, '{}')).fetchTotem('t')).rejects.toThrow();
+    await expect(createCentralServer(BASE, answering(500, '{}')).createTicket('t', 1, 2, null)).rejects.toThrow();
+    await expect(
+      createCentralServer(BASE, () => Promise.reject(new TypeError('down'))).fetchTotem('t'),
+    ).rejects.toThrow('down');
+  });
+
+  it('gives a body that is not JSON back as text', async () => {
+    await expect(createCentralServer(BASE, answering(200, 'oops')).fetchTotem('t')).resolves.toBe('oops');
+  });
+
+  it('sends the bearer token, the two ids and the printer only when one is given, and logs the answer', async () => {
+    const log = vi.spyOn(console, 'log').mockImplementation(() => {});
+    const fetchFn = answering(201, '{"ticket":{"id":7},"tracking_url":"https://t/7"}');
+    const server = createCentralServer(BASE, fetchFn);
+
+    await server.createTicket('tok/1', 'svc', 11, null);
+    await server.createTicket('tok/1', 3, 11, '');
+    await server.createTicket('tok/1', 3, 11, 'EPSON TM-T20');
+
+    const bodies = fetchFn.mock.calls.map(([, init]) => init?.body);
+    expect(bodies).toEqual([
+      '{"service_id":"svc","priority_id":11}',
+      '{"service_id":3,"priority_id":11}',
+      '{"service_id":3,"priority_id":11,"printer_name":"EPSON TM-T20"}',
+    ]);
+    const [url, init] = fetchFn.mock.calls[0]!;
+    expect(url).toBe('https://queue.example.org/api/tickets');
+    const headers = new Headers(init?.headers);
+    expect(headers.get('Authorization')).toBe('Bearer tok/1');
+    expect(headers.get('Content-Type')).toBe('application/json');
+    expect(log).toHaveBeenCalledWith({ ticket: { id: 7 }, tracking_url: 'https://t/7' });
+  });
+});

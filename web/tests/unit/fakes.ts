@@ -1,0 +1,98 @@
+import { act } from '@testing-library/preact';
+import userEvent from '@testing-library/user-event';
+import { vi } from 'vitest';
+import type { CentralServer, TotemData } from '../../src/api/types';
+import type { HostBridge } from '../../src/host/bridge';
+import { createSettings } from '../../src/settings';
+import type { KioskServices } from '../../src/services';
+
+/** Any method the test did not hand in fails loudly when called. */
+function strict<T extends object>(name: string, given: Partial<T>): T {
+  return new Proxy(given, {
+    get(target, key) {
+      if (key in target) return target[key as keyof T];
+      if (key === 'then') return undefined;
+      return () => {
+        throw new Error(`unexpected call ${name}.${String(key)}`);
+      };
+    },
+  }) as T;
+}
+
+export function fakeServer(given: Partial<CentralServer> = {}): CentralServer {
+  return strict('server', given);
+}
+
+/** A host with the bridge present; token operations keep one token in memory. */
+export function fakeHost(given: Partial<HostBridge> = {}, storedToken: string | null = null) {
+  const calls: Array<[string, unknown?]> = [];
+  let token = storedToken;
+  const host = strict<HostBridge>('host', {
+    isInsideHost: () => true,
+    getTotemToken: vi.fn(async () => token),
+    saveTotemToken: vi.fn(async (t: string) => {
+      calls.push(['save_totem_token', t]);
+      token = t;
+    }),
+    removeTotemToken: vi.fn(async () => {
+      calls.push(['remove_totem_token']);
+      token = null;
+    }),
+    ...given,
+  });
+  return { host, calls, storedToken: () => token };
+}
+
+export function services(server: CentralServer, host: HostBridge): KioskServices {
+  return { server, host, settings: createSettings(localStorage) };
+}
+
+export const CENTRO: TotemData = {
+  workspace: {
+    name: 'Espaço Centro',
+    unit: {
+      name: 'Unidade Centro',
+      has_pin: true,
+      services: [
+        { id: 1, name: 'Atendimento Geral', description: 'Cadastro e informações' },
+        { id: 'exm', name: '  exames', description: '' },
+      ],
+      priorities: [
+        { id: 10, name: 'Comum', description: 'Ordem de chegada' },
+        { id: 11, name: 'Atendimento Prioritário' },
+      ],
+    },
+  },
+};
+
+export const NORTE: TotemData = {
+  workspace: { ...CENTRO.workspace!, unit: { ...CENTRO.workspace!.unit, name: 'Unidade Norte', has_pin: false } },
+};
+
+/** Lets pending promises settle and effects run, without moving the clock. */
+export async function settle(): Promise<void> {
+  await act(async () => {
+    await vi.advanceTimersByTimeAsync(0);
+  });
+}
+
+export async function advance(ms: number): Promise<void> {
+  await act(async () => {
+    await vi.advanceTimersByTimeAsync(ms);
+  });
+}
+
+export function user() {
+  return userEvent.setup({ advanceTimers: vi.advanceTimersByTime });
+}
+
+/** A promise the test settles by hand. */
+export function deferred<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (reason: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
