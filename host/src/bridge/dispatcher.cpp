@@ -1,12 +1,88 @@
 #include "bridge/dispatcher.h"
 
+#include <exception>
 #include <string>
 
-namespace turnora::bridge {
+#include "bridge/argument_decoding.h"
 
-Result<Json> dispatch(std::string_view command, const Json& /*args*/,
-                      const CommandHandlers& /*handlers*/, const AppHandle& /*app*/) {
+namespace turnora::bridge {
+namespace {
+
+// Looks `key` up in the call's argument object and decodes it; failures carry
+// the "invalid args `key` for command `name`: " prefix. Arguments that are not
+// an object hold no keys.
+template <typename T, typename Decoder>
+Result<T> decode_argument(std::string_view command, const Json& args, std::string_view key,
+                          Decoder decode) {
+    const std::string prefix =
+        "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: ";
+    if (!args.is_object() || !args.contains(key)) {
+        return Result<T>::fail(prefix + "command " + std::string(command) +
+                               " missing required key " + std::string(key));
+    }
+    auto decoded = decode(args.at(std::string(key)));
+    if (!decoded) {
+        return Result<T>::fail(prefix + decoded.error());
+    }
+    return Result<T>::ok(std::move(decoded).value());
+}
+
+Result<Json> from_status(const Status& status) {
+    return status ? Result<Json>::ok(Json(nullptr)) : Result<Json>::fail(status.error());
+}
+
+Result<Json> run_command(std::string_view command, const Json& args,
+                         const CommandHandlers& handlers, const AppHandle& app) {
+    if (command == "get_printers") {
+        auto printers = handlers.get_printers();
+        return printers ? Result<Json>::ok(to_json(printers.value()))
+                        : Result<Json>::fail(printers.error());
+    }
+    if (command == "print_ticket") {
+        auto payload = decode_argument<PrintTicketPayload>(command, args, "payload",
+                                                           decode_print_ticket_payload);
+        if (!payload) {
+            return Result<Json>::fail(payload.error());
+        }
+        return from_status(handlers.print_ticket(app, payload.value()));
+    }
+    if (command == "get_totem_token") {
+        auto token = handlers.get_totem_token();
+        if (!token) {
+            return Result<Json>::fail(token.error());
+        }
+        return Result<Json>::ok(token.value() ? Json(*token.value()) : Json(nullptr));
+    }
+    if (command == "save_totem_token") {
+        auto token = decode_argument<std::string>(command, args, "token", decode_text);
+        if (!token) {
+            return Result<Json>::fail(token.error());
+        }
+        return from_status(handlers.save_totem_token(token.value()));
+    }
+    if (command == "remove_totem_token") {
+        return from_status(handlers.remove_totem_token());
+    }
     return Result<Json>::fail("Command " + std::string(command) + " not found");
+}
+
+}  // namespace
+
+Result<Json> dispatch(std::string_view command, const Json& args, const CommandHandlers& handlers,
+                      const AppHandle& app) {
+    // A handler that throws must not take the host down: the call fails with
+    // a text like any other.
+    try {
+        return run_command(command, args, handlers, app);
+    } catch (const std::bad_function_call&) {
+        return Result<Json>::fail("Command " + std::string(command) + " is not available");
+    } catch (const std::exception& e) {
+        return Result<Json>::fail("Command " + std::string(command) + " failed: " + e.what());
+    }
+}
+
+std::string to_json_text(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 }  // namespace turnora::bridge

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "bridge/command_handlers.h"
@@ -15,5 +16,11 @@ namespace turnora::bridge {
 // "invalid args `k` for command `c`: ...", or the handler's own text).
 Result<Json> dispatch(std::string_view command, const Json& args, const CommandHandlers& handlers,
                       const AppHandle& app);
+
+// `value` as compact JSON text (UTF-8, nothing escaped that need not be).
+// Bytes in texts that are not valid UTF-8 become U+FFFD instead of failing, so
+// an outcome carrying a printer's or a child process's words can always be
+// sent.
+std::string to_json_text(const Json& value);
 
 }  // namespace turnora::bridge

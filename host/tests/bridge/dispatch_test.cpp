@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bridge/dispatcher.h"
+
+namespace turnora::bridge {
+namespace {
+
+// Handlers that succeed and remember what they were given.
+struct RecordingHandlers {
+    std::vector<std::string> calls;
+    std::optional<PrintTicketPayload> payload;
+    std::optional<std::string> saved_token;
+
+    CommandHandlers handlers() {
+        CommandHandlers h;
+        h.get_printers = [this] {
+            calls.emplace_back("get_printers");
+            return Result<std::vector<PrinterInfo>>::ok(
+                {{"Caixa 1", false}, {"EPSON TM-T20", true}});
+        };
+        h.print_ticket = [this](const AppHandle&, const PrintTicketPayload& p) {
+            calls.emplace_back("print_ticket");
+            payload = p;
+            return ok_status();
+        };
+        h.get_totem_token = [this] {
+            calls.emplace_back("get_totem_token");
+            return Result<std::optional<std::string>>::ok("tok-1");
+        };
+        h.save_totem_token = [this](const std::string& token) {
+            calls.emplace_back("save_totem_token");
+            saved_token = token;
+            return ok_status();
+        };
+        h.remove_totem_token = [this] {
+            calls.emplace_back("remove_totem_token");
+            return ok_status();
+        };
+        return h;
+    }
+};
+
+// The outcome as one comparable text: "ok <json>" or "error <text>".
+std::string outcome(const Result<Json>& result) {
+    return result ? "ok " + to_json_text(result.value()) : "error " + result.error();
+}
+
+const AppHandle kApp(std::nullopt, std::nullopt);
+
+constexpr const char* kFullPayload = R"({"printer_name": "EPSON TM-T20", "ticket_id": 41,
+    "ticket_number": 7, "ticket_label": "P007", "service_name": "Caixa", "service_color": "#1E88E5",
+    "priority_name": "Preferencial", "unit_name": "Unidade Centro", "workspace_name": "Recepção",
+    "created_at": "2024-05-01T14:05:09Z", "tracking_url": "https://fila.example/t/41"})";
+
+// A payload with every required field, then `extra` members appended.
+std::string payload_with(const std::string& extra) {
+    std::string p = R"({"ticket_id": 1, "ticket_number": 2, "ticket_label": "A001",
+        "service_name": "S", "priority_name": "Comum", "unit_name": "U", "workspace_name": "W",
+        "created_at": "2024-05-01T14:05:09Z")";
+    return p + (extra.empty() ? "" : ", " + extra) + "}";
+}
+
+std::string print_args(const std::string& payload) {
+    return R"({"payload": )" + payload + "}";
+}
+
+struct Case {
+    const char* what;
+    std::string command;
+    std::string args;
+    std::string expected;
+};
+
+constexpr const char* kBadPayload = "error invalid args `payload` for command `print_ticket`: ";
+
+class Dispatch : public testing::TestWithParam<Case> {};
+
+TEST_P(Dispatch, AnswersAsThePageExpects) {
+    const Case& c = GetParam();
+    RecordingHandlers recorder;
+    const auto result = dispatch(c.command, Json::parse(c.args), recorder.handlers(), kApp);
+    EXPECT_EQ(outcome(result), c.expected);
+    if (c.expected.starts_with("error invalid args") || c.expected.starts_with("error Command")) {
+        EXPECT_TRUE(recorder.calls.empty()) << "a handler ran although decoding failed";
+    }
+}
+
+const std::string kOkPrint = "ok null";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Dispatch,
+    testing::Values(
+        // command names
+        Case{"unknown", "open_drawer", "{}", "error Command open_drawer not found"},
+        Case{"mis-cased", "Print_Ticket", "{}", "error Command Print_Ticket not found"},
+        Case{"trailing space", "get_printers ", "{}", "error Command get_printers  not found"},
+        Case{"empty name", "", "{}", "error Command  not found"},
+        // outcomes of each command
+        Case{
+            "printers, name first", "get_printers", "{}",
+            R"(ok [{"name":"Caixa 1","is_default":false},{"name":"EPSON TM-T20","is_default":true}])"},
+        Case{
+            "printers ignore keys", "get_printers", R"({"payload": 5, "x": null})",
+            R"(ok [{"name":"Caixa 1","is_default":false},{"name":"EPSON TM-T20","is_default":true}])"},
+        Case{"token read", "get_totem_token", "{}", R"(ok "tok-1")"},
+        Case{"token saved", "save_totem_token", R"({"token": "abc"})", "ok null"},
+        Case{"token removed", "remove_totem_token", R"({"token": 1})", "ok null"},
+        // missing keys
+        Case{"no payload", "print_ticket", R"({"Payload": {}})",
+             "error invalid args `payload` for command `print_ticket`: command print_ticket "
+             "missing required key payload"},
+        Case{"no token", "save_totem_token", "{}",
+             "error invalid args `token` for command `save_totem_token`: command "
+             "save_totem_token missing required key token"},
+        Case{"arguments not an object", "save_totem_token", R"(["abc"])",
+             "error invalid args `token` for command `save_totem_token`: command "
+             "save_totem_token missing required key token"},
+        // the text rule and every rendering
+        Case{"token null", "save_totem_token", R"({"token": null})",
+             "error invalid args `token` for command `save_totem_token`: invalid type: null, "
+             "expected a string"},
+        Case{"token boolean", "save_totem_token", R"({"token": true})",
+             "error invalid args `token` for command `save_totem_token`: invalid type: boolean "
+             "`true`, expected a string"},
+        Case{"token integer", "save_totem_token", R"({"token": 5})",
+             "error invalid args `token` for command `save_totem_token`: invalid type: integer "
+             "`5`, expected a string"},
+        Case{"token negative", "save_totem_token", R"({"token": -5})",
+             "error invalid args `token` for command `save_totem_token`: invalid type: integer "
+             "`-5`, expected a string"},
+        Case{"token float", "save_totem_token", R"({"token": 1.5})",
+             "error invalid args `token` for command `save_totem_token`: invalid type: floating "
+             "point `1.5`, expected a string"},
+        Case{"token array", "save_totem_token", R"({"token": ["a"]})",
+             "error invalid args `token` for command `save_totem_token`: invalid type: sequence, "
+             "expected a string"},
+        Case{"token object", "save_totem_token", R"({"token": {"a": 1}})",
+             "error invalid args `token` for command `save_totem_token`: invalid type: map, "
+             "expected a string"},
+        Case{"label null", "print_ticket", print_args(payload_with(R"("ticket_label": null)")),
+             std::string(kBadPayload) + "invalid type: null, expected a string"},
+        Case{"label as number", "print_ticket", print_args(payload_with(R"("unit_name": 3)")),
+             std::string(kBadPayload) + "invalid type: integer `3`, expected a string"},
+        Case{"printer as boolean", "print_ticket",
+             print_args(payload_with(R"("printer_name": false)")),
+             std::string(kBadPayload) + "invalid type: boolean `false`, expected a string"},
+        // the u64 rule
+        Case{"id as string", "print_ticket", print_args(payload_with(R"("ticket_id": "7")")),
+             std::string(kBadPayload) + R"(invalid type: string "7", expected u64)"},
+        Case{"id with quote in string", "print_ticket",
+             print_args(payload_with(R"("ticket_id": "a\"b\\c\n")")),
+             std::string(kBadPayload) + R"(invalid type: string "a\"b\\c\n", expected u64)"},
+        Case{"id negative", "print_ticket", print_args(payload_with(R"("ticket_id": -1)")),
+             std::string(kBadPayload) + "invalid value: integer `-1`, expected u64"},
+        Case{"id with fraction", "print_ticket", print_args(payload_with(R"("ticket_id": 1.5)")),
+             std::string(kBadPayload) + "invalid type: floating point `1.5`, expected u64"},
+        Case{"id integral float", "print_ticket", print_args(payload_with(R"("ticket_id": 2.0)")),
+             std::string(kBadPayload) + "invalid type: floating point `2.0`, expected u64"},
+        Case{"id with exponent", "print_ticket", print_args(payload_with(R"("ticket_id": 1e20)")),
+             std::string(kBadPayload) +
+                 "invalid type: floating point `100000000000000000000.0`, expected u64"},
+        Case{"id above u64", "print_ticket",
+             print_args(payload_with(R"("ticket_id": 18446744073709551616)")),
+             std::string(kBadPayload) +
+                 "invalid type: floating point `18446744073709552000.0`, expected u64"},
+        Case{"number null", "print_ticket", print_args(payload_with(R"("ticket_number": null)")),
+             std::string(kBadPayload) + "invalid type: null, expected u64"},
+        Case{"number as object", "print_ticket", print_args(payload_with(R"("ticket_number": {})")),
+             std::string(kBadPayload) + "invalid type: map, expected u64"},
+        Case{"id 0 and u64 max", "print_ticket",
+             print_args(payload_with(R"("ticket_id": 0, "ticket_number": 18446744073709551615)")),
+             kOkPrint},
+        // object form
+        Case{"full payload", "print_ticket", print_args(kFullPayload), kOkPrint},
+        Case{"optional fields null", "print_ticket",
+             print_args(payload_with(
+                 R"("printer_name": null, "service_color": null, "tracking_url": null)")),
+             kOkPrint},
+        Case{"extra keys ignored, unread", "print_ticket",
+             print_args(payload_with(R"("Ticket_label": null, "color": [1], "TICKET_ID": -1)")),
+             kOkPrint},
+        Case{"first bad value wins", "print_ticket",
+             print_args(R"({"unit_name": 1, "ticket_id": -1})"),
+             std::string(kBadPayload) + "invalid type: integer `1`, expected a string"},
+        Case{"bad value before missing field", "print_ticket", print_args(R"({"tracking_url": 9})"),
+             std::string(kBadPayload) + "invalid type: integer `9`, expected a string"},
+        Case{"first missing field only", "print_ticket",
+             print_args(R"({"ticket_id": 1, "ticket_label": "A", "service_name": "S",
+                 "priority_name": "P", "unit_name": "U", "workspace_name": "W"})"),
+             std::string(kBadPayload) + "missing field `ticket_number`"},
+        Case{"capital T is not ticket_id", "print_ticket",
+             print_args(R"({"Ticket_id": 1, "ticket_number": 2, "ticket_label": "A",
+                 "service_name": "S", "priority_name": "P", "unit_name": "U",
+                 "workspace_name": "W", "created_at": "c"})"),
+             std::string(kBadPayload) + "missing field `ticket_id`"},
+        Case{"empty object", "print_ticket", print_args("{}"),
+             std::string(kBadPayload) + "missing field `ticket_id`"},
+        // array form
+        Case{"array of 11", "print_ticket",
+             print_args(R"([null, 1, 2, "A001", "S", null, "Comum", "U", "W", "c", null])"),
+             kOkPrint},
+        Case{"array of 3", "print_ticket", print_args(R"([null, 1, 2])"),
+             std::string(kBadPayload) +
+                 "invalid length 3, expected struct PrintTicketPayload with 11 elements"},
+        Case{"array short of an optional", "print_ticket",
+             print_args(R"([null, 1, 2, "A001", "S", null, "Comum", "U", "W", "c"])"),
+             std::string(kBadPayload) +
+                 "invalid length 10, expected struct PrintTicketPayload with 11 elements"},
+        Case{"array of 12", "print_ticket",
+             print_args(R"([null, 1, 2, "A001", "S", null, "Comum", "U", "W", "c", null, 0])"),
+             std::string(kBadPayload) + "invalid length 12, expected fewer elements in array"},
+        Case{"array element type first", "print_ticket", print_args(R"([null, "1"])"),
+             std::string(kBadPayload) + R"(invalid type: string "1", expected u64)"},
+        Case{"empty array", "print_ticket", print_args("[]"),
+             std::string(kBadPayload) +
+                 "invalid length 0, expected struct PrintTicketPayload with 11 elements"},
+        // other payload values
+        Case{"payload null", "print_ticket", print_args("null"),
+             std::string(kBadPayload) + "invalid type: null, expected struct PrintTicketPayload"},
+        Case{"payload string", "print_ticket", print_args(R"("olá")"),
+             std::string(kBadPayload) +
+                 R"(invalid type: string "olá", expected struct PrintTicketPayload)"},
+        Case{"payload number", "print_ticket", print_args("-0.25"),
+             std::string(kBadPayload) +
+                 "invalid type: floating point `-0.25`, expected struct PrintTicketPayload"},
+        Case{"tiny float", "save_totem_token", R"({"token": 1.25e-7})",
+             "error invalid args `token` for command `save_totem_token`: invalid type: floating "
+             "point `0.000000125`, expected a string"}),
+    [](const testing::TestParamInfo<Case>& param) {
+        std::string name = param.param.what;
+        for (char& ch : name) {
+            if (std::isalnum(static_cast<unsigned char>(ch)) == 0) {
+                ch = '_';
+            }
+        }
+        return name;
+    });
+
+TEST(Dispatch, HandsTheDecodedPayloadToPrintTicket) {
+    RecordingHandlers recorder;
+    ASSERT_TRUE(
+        dispatch("print_ticket", Json::parse(print_args(kFullPayload)), recorder.handlers(), kApp));
+    const PrintTicketPayload expected{"EPSON TM-T20",
+                                      41,
+                                      7,
+                                      "P007",
+                                      "Caixa",
+                                      "#1E88E5",
+                                      "Preferencial",
+                                      "Unidade Centro",
+                                      "Recepção",
+                                      "2024-05-01T14:05:09Z",
+                                      "https://fila.example/t/41"};
+    EXPECT_EQ(recorder.payload, expected);
+
+    RecordingHandlers from_array;
+    ASSERT_TRUE(dispatch("print_ticket",
+                         Json::parse(print_args(R"([null, 0, 18446744073709551615, "A001", "S",
+                             null, "Comum", "U", "W", "c", null])")),
+                         from_array.handlers(), kApp));
+    ASSERT_TRUE(from_array.payload);
+    EXPECT_EQ(from_array.payload->printer_name, std::nullopt);
+    EXPECT_EQ(from_array.payload->ticket_id, 0U);
+    EXPECT_EQ(from_array.payload->ticket_number, 18446744073709551615ULL);
+}
+
+TEST(Dispatch, PassesTheTokenAndTheHandlersFailureTextsThrough) {
+    RecordingHandlers recorder;
+    ASSERT_TRUE(dispatch("save_totem_token", Json::parse(R"({"token": "tök\u0000en"})"),
+                         recorder.handlers(), kApp));
+    EXPECT_EQ(recorder.saved_token, std::string("tök\0en", 7));
+
+    CommandHandlers failing;
+    failing.get_printers = [] {
+        return Result<std::vector<PrinterInfo>>::fail("PowerShell error: boom");
+    };
+    failing.print_ticket = [](const AppHandle&, const PrintTicketPayload&) {
+        return Status::fail("WritePrinter falhou");
+    };
+    failing.get_totem_token = []() -> Result<std::optional<std::string>> {
+        throw std::runtime_error("keyring exploded");
+    };
+    EXPECT_EQ(outcome(dispatch("get_printers", Json::object(), failing, kApp)),
+              "error PowerShell error: boom");
+    EXPECT_EQ(
+        outcome(dispatch("print_ticket", Json::parse(print_args(kFullPayload)), failing, kApp)),
+        "error WritePrinter falhou");
+    EXPECT_EQ(outcome(dispatch("get_totem_token", Json::object(), failing, kApp)),
+              "error Command get_totem_token failed: keyring exploded");
+    EXPECT_EQ(outcome(dispatch("remove_totem_token", Json::object(), failing, kApp)),
+              "error Command remove_totem_token is not available");
+
+    CommandHandlers empty_token;
+    empty_token.get_totem_token = [] {
+        return Result<std::optional<std::string>>::ok(std::nullopt);
+    };
+    EXPECT_EQ(outcome(dispatch("get_totem_token", Json::object(), empty_token, kApp)), "ok null");
+}
+
+TEST(ToJsonText, ReplacesInvalidUtf8InsteadOfThrowing) {
+    EXPECT_EQ(to_json_text(Json("a\xff"
+                                "b")),
+              "\"a\xEF\xBF\xBD"
+              "b\"");
+    EXPECT_EQ(to_json_text(Json{{"ok", "São"}}), "{\"ok\":\"São\"}");
+}
+
+}  // namespace
+}  // namespace turnora::bridge
