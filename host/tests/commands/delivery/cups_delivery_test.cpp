@@ -1,0 +1,133 @@
+// Delivery against a real private cupsd whose queues Recepcao (the default)
+// and Balcao send to virtual receipt printers; run through scripts/with-cups.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "capture.h"
+#include "commands/delivery.h"
+#include "commands/printing_service.h"
+#include "commands/ticket_document.h"
+#include "doubles.h"
+#include "temp_folder.h"
+
+namespace turnora::commands {
+namespace {
+
+using testing::capture_dir;
+using testing::next_capture;
+using testing::read_bytes;
+using testing::TempFolder;
+using testing::wait_for;
+using Lines = std::vector<std::string>;
+
+class CupsDelivery : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(capture_dir().empty()) << "run through scripts/with-cups";
+        platform.temp_dir = [this] { return folder.path(); };
+    }
+    Status deliver(std::span<const std::uint8_t> bytes, const std::optional<std::string>& printer) {
+        DeliveryTools tools{*platform.spooler, *platform.runner, folder.path(),
+                            platform.child_bound};
+        return deliver_ticket(bytes, 31, printer, platform.delivery, tools, collect());
+    }
+    LogSink collect() {
+        return [this](std::string_view line) { log.emplace_back(line); };
+    }
+    [[nodiscard]] std::string wrote_line() const {
+        return "[print_ticket] wrote temp file: \"" + (folder.path() / "ticket_31.bin").string() +
+               "\"";
+    }
+
+    TempFolder folder;
+    PrintingPlatform platform = native_printing_platform();
+    Lines log;
+};
+
+std::vector<std::uint8_t> every_byte_value() {
+    std::vector<std::uint8_t> bytes(256);
+    std::iota(bytes.begin(), bytes.end(), std::uint8_t{0});
+    return bytes;
+}
+
+TEST_F(CupsDelivery, RawJobBytesArriveUnchanged) {
+    const auto bytes = every_byte_value();
+    const auto capture = next_capture("Balcao");
+    const Status outcome = deliver(bytes, std::string("Balcao"));
+    ASSERT_TRUE(outcome.is_ok()) << outcome.error();
+    ASSERT_TRUE(wait_for(capture));
+    EXPECT_EQ(read_bytes(capture), bytes);
+    EXPECT_EQ(log, (Lines{wrote_line(),
+                          "[print_ticket] sent raw to printer via cupsWriteRequestData (written "
+                          "256 bytes)"}));
+}
+
+TEST_F(CupsDelivery, PrintTicketSendsTheComposedTicket) {
+    bridge::PrintTicketPayload payload;
+    payload.printer_name = "Recepcao";
+    payload.ticket_id = 31;
+    payload.ticket_number = 12;
+    payload.ticket_label = "P012";
+    payload.service_name = "Atendimento Geral";
+    payload.priority_name = "Preferencial";
+    payload.unit_name = "Unidade Centro";
+    payload.workspace_name = "Prefeitura";
+    payload.created_at = "2026-12-17T10:30:00";
+    payload.tracking_url = "http://127.0.0.1:8787/t/31";
+    const AppHandle app(std::nullopt, std::nullopt);
+    const auto expected = build_ticket_bytes(payload, app, [](std::string_view) {});
+
+    const auto capture = next_capture("Recepcao");
+    const PrintingService service(collect(), platform);
+    const Status outcome = service.print_ticket(app, payload);
+    ASSERT_TRUE(outcome.is_ok()) << outcome.error();
+    ASSERT_TRUE(wait_for(capture));
+    EXPECT_EQ(read_bytes(capture), expected);
+    EXPECT_EQ(read_bytes(folder.path() / "ticket_31.bin"), expected);
+    EXPECT_EQ(log.front(), "[print_ticket] payload: " + bridge::describe(payload));
+}
+
+TEST_F(CupsDelivery, NoPrinterGoesToTheDefaultDestination) {
+    const std::vector<std::uint8_t> bytes{0x1B, 0x40, 'o', 'i', 0x0A, 0x1D, 0x56, 0x41, 0x10};
+    const auto capture = next_capture("Recepcao");
+    const Status outcome = deliver(bytes, std::nullopt);
+    ASSERT_TRUE(outcome.is_ok()) << outcome.error();
+    ASSERT_TRUE(wait_for(capture));
+    EXPECT_EQ(read_bytes(capture), bytes);
+    EXPECT_EQ(log, (Lines{wrote_line(), "[print_ticket] print started (lp default destination)"}));
+}
+
+TEST_F(CupsDelivery, UnknownPrinterTakesTheLpFallbackWhichRefusesIt) {
+    const std::vector<std::uint8_t> bytes{0x1B, 0x40};
+    const Status outcome = deliver(bytes, std::string("Inexistente"));
+    ASSERT_FALSE(outcome.is_ok());
+    EXPECT_EQ(outcome.error(),
+              "Erro ao enviar para impressora (lp fallback): lp: Error - The printer or class "
+              "does not exist.\n");
+    EXPECT_EQ(log,
+              (Lines{wrote_line(), "[print_ticket] cupsGetNamedDest failed, falling back to lp"}));
+}
+
+TEST_F(CupsDelivery, LpFallbackDeliversTheBytesUnchanged) {
+    // The spooler refuses to open a queue that lp can reach.
+    testing::RecordingSpooler refusing;
+    refusing.refuse = "open";
+    const auto bytes = every_byte_value();
+    const auto capture = next_capture("Balcao");
+    DeliveryTools tools{refusing, *platform.runner, folder.path(), platform.child_bound};
+    const Status outcome =
+        deliver_ticket(bytes, 31, std::string("Balcao"), platform.delivery, tools, collect());
+    ASSERT_TRUE(outcome.is_ok()) << outcome.error();
+    ASSERT_TRUE(wait_for(capture));
+    EXPECT_EQ(read_bytes(capture), bytes);
+    EXPECT_EQ(log,
+              (Lines{wrote_line(), "[print_ticket] cupsGetNamedDest failed, falling back to lp",
+                     "[print_ticket] sent raw to printer via lp command (fallback)"}));
+}
+
+}  // namespace
+}  // namespace turnora::commands
