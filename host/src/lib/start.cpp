@@ -1,0 +1,160 @@
+#include "lib/start.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bridge/dispatcher.h"
+#include "common/app_handle.h"
+#include "common/log.h"
+#include "lib/app_config.h"
+#include "lib/main_window.h"
+#include "lib/native_commands.h"
+#include "lib/page_files.h"
+#include "lib/start_options.h"
+#include "shell/command_queue.h"
+#include "shell/kiosk_view.h"
+#include "shell/run_key.h"
+
+namespace turnora {
+
+namespace {
+
+constexpr int kStartFailed = 101;
+
+constexpr const char* kRuntimeMissingText =
+    "Não foi possível abrir o Turnora Totem: o ambiente de execução da visualização web "
+    "(WebKitGTK 4.1) não foi encontrado ou não pode ser usado.\n\n"
+    "Instale-o (pacote libwebkit2gtk-4.1-0). Se ele já estiver instalado, pode ter sido "
+    "instalado apenas para outra conta de usuário.";
+
+int start_failed(const LogSink& log, std::string_view why) {
+    log("[host] start-up failed: " + std::string(why));
+    return kStartFailed;
+}
+
+void show_runtime_missing_dialog() {
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                               GTK_BUTTONS_CLOSE, "%s", kRuntimeMissingText);
+    gtk_window_set_title(GTK_WINDOW(dialog), std::string(kAppConfig.product_name).c_str());
+    gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+}
+
+// WebKit runs pages in helper processes installed beside its library; without
+// them no page can ever show.
+bool web_runtime_installed() {
+    const std::filesystem::path helpers = TURNORA_WEBKIT_HELPER_DIR;
+    for (const char* name : {"WebKitWebProcess", "WebKitNetworkProcess"}) {
+        if (::access((helpers / name).c_str(), X_OK) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Runs `task` on the thread of the default main context (the window's).
+void post_to_main(std::function<void()> task) {
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(task)),
+        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+}  // namespace
+
+int start(int argc, char** argv) {
+    const LogSink log = stderr_log();
+
+    std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    auto options = parse_start_options(args);
+    if (!options) {
+        return start_failed(log, options.error());
+    }
+    if (!options.value().automation) {
+        // An inherited inspector server would let anyone on that port run script in the page.
+        g_unsetenv("WEBKIT_INSPECTOR_SERVER");
+        g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
+    }
+    int gtk_argc = 1;
+    char* gtk_argv_storage[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+    char** gtk_argv = gtk_argv_storage;
+    if (gtk_init_check(&gtk_argc, &gtk_argv) == FALSE) {
+        return start_failed(log, "cannot open the display (is DISPLAY or WAYLAND_DISPLAY set?)");
+    }
+    g_set_prgname(std::string(kAppConfig.package_name).c_str());
+    g_set_application_name(std::string(kAppConfig.product_name).c_str());
+    if (!web_runtime_installed()) {
+        show_runtime_missing_dialog();
+        return start_failed(log, "the web-view runtime (WebKitGTK 4.1) is not installed");
+    }
+    auto run_key = shell::make_run_key();
+    if (!run_key) {
+        return start_failed(log, run_key.error());
+    }
+
+    // The command thread may outlive this routine at exit (a print under way),
+    // so what it uses is shared with it.
+    auto handlers = std::make_shared<const bridge::CommandHandlers>(make_native_commands(log));
+    auto app = std::make_shared<const AppHandle>(AppHandle::discover());
+    shell::CommandQueue commands(post_to_main);
+    auto run_call = [&commands, handlers, app](shell::PageCall call, shell::PageAnswer answer) {
+        commands.submit(
+            [handlers, app, call = std::move(call)] {
+                return bridge::dispatch(call.command, call.args, *handlers, *app);
+            },
+            std::move(answer));
+    };
+
+    const PageFiles files = page_files();
+    shell::KioskViewSettings settings{
+        .folders = shell::web_data_folders(options.value().data_dir, g_get_user_data_dir(),
+                                           g_get_user_cache_dir()),
+        .run_key = std::move(run_key).value(),
+        .automation = options.value().automation,
+        .application_name = std::string(kAppConfig.package_name),
+        .version_major = kAppConfig.version_major,
+        .version_minor = kAppConfig.version_minor,
+        .version_micro = kAppConfig.version_micro,
+        .load_beacon = options.value().bench_beacon,
+    };
+    bool runtime_unusable = false;
+    std::unique_ptr<MainWindow> window;
+    shell::KioskView view(settings, &files, run_call, log,
+                          {.close_requested = [&window] { window->close(); },
+                           .runtime_unusable =
+                               [&runtime_unusable, &window] {
+                                   runtime_unusable = true;
+                                   window->close();
+                               }});
+    window = std::make_unique<MainWindow>(kAppConfig.main_window, view.widget(),
+                                          [] { gtk_main_quit(); });
+    window->show();
+    view.load_page();
+    gtk_main();
+    window.reset();
+
+    int status = 0;
+    if (runtime_unusable) {
+        show_runtime_missing_dialog();
+        status = start_failed(log, "the web-view runtime (WebKitGTK 4.1) is not usable");
+    }
+    if (commands.stop() == shell::CommandQueue::Stopped::left_running) {
+        // A command (a slow printer, a child process) is still running: leave
+        // without waiting for it and without running exit handlers under it.
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
+    return status;
+}
+
+}  // namespace turnora
