@@ -1,12 +1,230 @@
-#include <cstdio>
+// turnora-ctl ticket: the bytes `print_ticket` would send for a payload, or a
+// picture of the printed ticket, without printing.
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bridge/dispatcher.h"
+#include "commands/ticket_document.h"
+#include "common/app_handle.h"
+#include "common/json.h"
+#include "common/log.h"
+#include "preview/escpos_layout.h"
+#include "preview/ticket_png.h"
 #include "subcommands.h"
 
 namespace turnora::ctl {
 
-int run_ticket(std::span<const std::string_view> /*args*/) {
-    std::fputs("turnora-ctl ticket: not built yet\n", stderr);
-    return 1;
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr const char* kUsage =
+    "usage: turnora-ctl ticket PAYLOAD.json -o OUT\n"
+    "  PAYLOAD.json  what the page passes to print_ticket as `payload` (object or array)\n"
+    "  TICKET.bin    in place of PAYLOAD.json: a ticket's bytes as the printer got them\n"
+    "  -o OUT.png    a picture of the printed ticket\n"
+    "  -o OUT        any other name: exactly the bytes print_ticket sends; - for standard output\n";
+
+void say(const std::string& text) {
+    const std::string line = "turnora-ctl ticket: " + text + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+bool ends_with_lowercase(std::string_view text, std::string_view suffix) {
+    if (text.size() < suffix.size()) {
+        return false;
+    }
+    const std::string_view tail = text.substr(text.size() - suffix.size());
+    for (std::size_t i = 0; i < suffix.size(); ++i) {
+        const char c =
+            tail[i] >= 'A' && tail[i] <= 'Z' ? static_cast<char>(tail[i] - 'A' + 'a') : tail[i];
+        if (c != suffix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct Arguments {
+    std::string input;
+    std::string output;
+};
+
+std::optional<Arguments> parse_arguments(std::span<const std::string_view> args) {
+    Arguments parsed;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "-o" && i + 1 < args.size() && parsed.output.empty()) {
+            parsed.output = args[++i];
+        } else if (parsed.input.empty() && !args[i].empty() && args[i].front() != '-') {
+            parsed.input = args[i];
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (parsed.input.empty() || parsed.output.empty()) {
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+std::optional<Bytes> read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        say("cannot read " + path + ": " + std::strerror(errno));
+        return std::nullopt;
+    }
+    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        say("cannot read " + path + ": " + std::strerror(errno));
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// The payload decoded by the bridge itself, so the rules and failure texts are
+// those of `print_ticket`; the command's work is composing, not printing.
+std::optional<Bytes> compose(const Bytes& payload_file, const std::string& path) {
+    Json payload;
+    try {
+        payload = Json::parse(payload_file.begin(), payload_file.end());
+    } catch (const Json::exception& error) {
+        say(path + " is not JSON: " + error.what());
+        return std::nullopt;
+    }
+    const LogSink log = stderr_log();
+    std::optional<Bytes> bytes;
+    bridge::CommandHandlers handlers;
+    handlers.print_ticket = [&](const AppHandle& app, const bridge::PrintTicketPayload& decoded) {
+        log("[print_ticket] payload: " + bridge::describe(decoded));
+        bytes = commands::build_ticket_bytes(decoded, app, log);
+        return ok_status();
+    };
+    Json args = Json::object();
+    args["payload"] = std::move(payload);
+    const Result<Json> outcome =
+        bridge::dispatch("print_ticket", args, handlers, AppHandle::discover());
+    if (!outcome.is_ok()) {
+        const std::string line = outcome.error() + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+std::optional<Bytes> preview(const Bytes& ticket) {
+    const preview::TicketLayout layout = preview::interpret_escpos(ticket);
+    for (const preview::Note& note : layout.notes) {
+        say("preview: at byte " + std::to_string(note.offset) + ": " + note.text);
+    }
+    auto png = preview::render_ticket_png(layout);
+    if (!png.is_ok()) {
+        say("cannot draw the ticket: " + png.error());
+        return std::nullopt;
+    }
+    return std::move(png).value();
+}
+
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() { close(); }
+
+    [[nodiscard]] int get() const { return fd_; }
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+  private:
+    int fd_;
+};
+
+bool write_all(int fd, const Bytes& bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Written beside the target and renamed over it, so OUT is either the old file
+// or the whole new one.
+bool write_output(const std::string& path, const Bytes& bytes) {
+    if (path == "-") {
+        if (!write_all(STDOUT_FILENO, bytes)) {
+            say(std::string("cannot write to standard output: ") + std::strerror(errno));
+            return false;
+        }
+        return true;
+    }
+    std::string temporary = path + ".XXXXXX";
+    FileDescriptor fd(::mkstemp(temporary.data()));
+    if (fd.get() < 0) {
+        say("cannot write " + path + ": " + std::strerror(errno));
+        return false;
+    }
+    const mode_t umask_bits = ::umask(0);
+    ::umask(umask_bits);
+    const bool written = write_all(fd.get(), bytes) && ::fchmod(fd.get(), 0666 & ~umask_bits) == 0;
+    const int write_error = errno;
+    if (!fd.close() || !written) {
+        say("cannot write " + path + ": " + std::strerror(written ? errno : write_error));
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        say("cannot write " + path + ": " + std::strerror(errno));
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int run_ticket(std::span<const std::string_view> args) {
+    const std::optional<Arguments> parsed = parse_arguments(args);
+    if (!parsed) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    const std::optional<Bytes> input = read_file(parsed->input);
+    if (!input) {
+        return 1;
+    }
+    std::optional<Bytes> ticket =
+        ends_with_lowercase(parsed->input, ".bin") ? input : compose(*input, parsed->input);
+    if (!ticket) {
+        return 1;
+    }
+    if (ends_with_lowercase(parsed->output, ".png")) {
+        ticket = preview(*ticket);
+        if (!ticket) {
+            return 1;
+        }
+    }
+    return write_output(parsed->output, *ticket) ? 0 : 1;
 }
 
 }  // namespace turnora::ctl

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace turnora::preview {
+
+// The receipt printer the kiosk drives: 80 mm paper at 203 dpi, Font A.
+inline constexpr int kPrintableDots = 576;
+inline constexpr int kFontWidthDots = 12;
+inline constexpr int kFontHeightDots = 24;
+// ESC 2's default line spacing, 1/6 inch.
+inline constexpr int kLineSpacingDots = 34;
+
+enum class Alignment { left, centre, right };
+
+struct TextStyle {
+    bool bold = false;
+    bool underline = false;
+    int width_scale = 1;   // 1..8
+    int height_scale = 1;  // 1..8
+
+    bool operator==(const TextStyle&) const = default;
+};
+
+// Printable 7-bit characters in one style.
+struct TextRun {
+    std::string text;
+    TextStyle style;
+
+    bool operator==(const TextRun&) const = default;
+};
+
+// One printed line, as wide as the paper at most. A line without runs is an
+// empty line feed.
+struct TextLine {
+    std::vector<TextRun> runs;
+    Alignment alignment = Alignment::left;
+
+    // Width in dots and height of the tallest character in dots (0 when empty).
+    [[nodiscard]] int width_dots() const;
+    [[nodiscard]] int height_dots() const;
+
+    bool operator==(const TextLine&) const = default;
+};
+
+// A GS v 0 bit image: `row_bytes` × `height` bytes, bit 7 the leftmost dot, a
+// set bit a black dot. Each dot is printed `scale_x` × `scale_y` dots large.
+struct RasterImage {
+    int row_bytes = 0;
+    int height = 0;
+    int scale_x = 1;
+    int scale_y = 1;
+    Alignment alignment = Alignment::left;
+    std::vector<std::uint8_t> bits;
+
+    [[nodiscard]] int width_dots() const { return row_bytes * 8; }
+    // x in 0..width_dots()-1, y in 0..height-1.
+    [[nodiscard]] bool dot(int x, int y) const;
+
+    bool operator==(const RasterImage&) const = default;
+};
+
+// Paper moved forward without printing.
+struct Feed {
+    int dots = 0;
+
+    bool operator==(const Feed&) const = default;
+};
+
+// The paper fed `feed_dots` past the cutting position, then cut.
+struct Cut {
+    bool partial = false;
+    int feed_dots = 0;
+
+    bool operator==(const Cut&) const = default;
+};
+
+using Block = std::variant<TextLine, RasterImage, Feed, Cut>;
+
+// Something in the stream the preview could not show as the printer would.
+struct Note {
+    std::size_t offset = 0;
+    std::string text;
+};
+
+struct TicketLayout {
+    std::vector<Block> blocks;
+    std::vector<Note> notes;
+};
+
+// Reads a receipt-printer byte stream into what the paper shows. Takes any
+// bytes: commands it does not know are skipped with a note, truncated commands
+// end the stream with a note, and nothing is read past the end. Text is
+// wrapped at the printable width as the printer wraps it.
+TicketLayout interpret_escpos(std::span<const std::uint8_t> bytes);
+
+}  // namespace turnora::preview

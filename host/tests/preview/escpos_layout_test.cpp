@@ -1,0 +1,265 @@
+#include "preview/escpos_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace turnora::preview {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes text(std::string_view s) {
+    return {s.begin(), s.end()};
+}
+
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const char* name_of(Alignment alignment) {
+    switch (alignment) {
+        case Alignment::left:
+            return "left";
+        case Alignment::centre:
+            return "centre";
+        case Alignment::right:
+            return "right";
+    }
+    return "?";
+}
+
+// One line a block, e.g.  centre "SENHA"{bold} "A1"{2x2}  |  raster centre 16x2 F00F...
+std::vector<std::string> dump(const TicketLayout& layout) {
+    std::vector<std::string> lines;
+    for (const Block& block : layout.blocks) {
+        std::string line;
+        if (const auto* t = std::get_if<TextLine>(&block)) {
+            line = std::string("text ") + name_of(t->alignment);
+            for (const TextRun& run : t->runs) {
+                line += " \"" + run.text + "\"";
+                std::string flags;
+                if (run.style.bold) {
+                    flags += "bold";
+                }
+                if (run.style.underline) {
+                    flags += flags.empty() ? "underline" : ",underline";
+                }
+                if (run.style.width_scale != 1 || run.style.height_scale != 1) {
+                    flags += (flags.empty() ? "" : ",") + std::to_string(run.style.width_scale) +
+                             "x" + std::to_string(run.style.height_scale);
+                }
+                if (!flags.empty()) {
+                    line += "{" + flags + "}";
+                }
+            }
+        } else if (const auto* r = std::get_if<RasterImage>(&block)) {
+            line = std::string("raster ") + name_of(r->alignment) + " " +
+                   std::to_string(r->width_dots()) + "x" + std::to_string(r->height);
+            if (r->scale_x != 1 || r->scale_y != 1) {
+                line += " scale " + std::to_string(r->scale_x) + "x" + std::to_string(r->scale_y);
+            }
+            line += " ";
+            for (const std::uint8_t b : r->bits) {
+                char cell[3];
+                std::snprintf(cell, sizeof cell, "%02X", static_cast<unsigned>(b));
+                line += cell;
+            }
+        } else if (const auto* f = std::get_if<Feed>(&block)) {
+            line = "feed " + std::to_string(f->dots);
+        } else if (const auto* c = std::get_if<Cut>(&block)) {
+            line = std::string("cut ") + (c->partial ? "partial" : "full") + " +" +
+                   std::to_string(c->feed_dots);
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+struct Case {
+    const char* name;
+    Bytes bytes;
+    std::vector<std::string> blocks;
+    std::string note;  // a part of the one expected note; empty: no note
+};
+
+TEST(InterpretEscpos, ReadsTheCommandsTheKioskSendsAndStepsOverTheRest) {
+    const std::vector<Case> cases = {
+        {"plain line", text("Hi\n"), {"text left \"Hi\""}, ""},
+        {"empty line feed", {0x0A}, {"text left"}, ""},
+        {"centre after initialise",
+         Bytes{0x1B, 0x40, 0x1B, 0x61, 0x01} + text("A\n"),
+         {"text centre \"A\""},
+         ""},
+        {"justification as ASCII digit",
+         Bytes{0x1B, 0x61, '2'} + text("R\n"),
+         {"text right \"R\""},
+         ""},
+        {"bold on and off",
+         Bytes{0x1B, 0x45, 0x01} + text("B") + Bytes{0x1B, 0x45, 0x00} + text("n\n"),
+         {"text left \"B\"{bold} \"n\""},
+         ""},
+        {"double size on and off",
+         Bytes{0x1B, 0x21, 0x30} + text("A1\n") + Bytes{0x1B, 0x21, 0x00} + text("x\n"),
+         {"text left \"A1\"{2x2}", "text left \"x\""},
+         ""},
+        {"print mode bold bit, cleared by mode 00",
+         Bytes{0x1B, 0x21, 0x08} + text("b") + Bytes{0x1B, 0x21, 0x00} + text("n\n"),
+         {"text left \"b\"{bold} \"n\""},
+         ""},
+        {"underline", Bytes{0x1B, 0x2D, 0x01} + text("u\n"), {"text left \"u\"{underline}"}, ""},
+        {"character size command",
+         Bytes{0x1D, 0x21, 0x21} + text("g\n"),
+         {"text left \"g\"{3x2}"},
+         ""},
+        {"initialise clears modes",
+         Bytes{0x1B, 0x61, 0x01, 0x1B, 0x45, 0x01, 0x1B, 0x21, 0x30, 0x1B, 0x40} + text("p\n"),
+         {"text left \"p\""},
+         ""},
+        {"raster block, normal density",
+         Bytes{0x1B, 0x61, 0x01, 0x1D, 0x76, 0x30, 0x00, 0x02, 0x00, 0x02, 0x00, 0xF0, 0x0F, 0x00,
+               0xFF},
+         {"raster centre 16x2 F00F00FF"},
+         ""},
+        {"raster block, quadruple density",
+         Bytes{0x1D, 0x76, 0x30, 0x03, 0x01, 0x00, 0x01, 0x00, 0x81},
+         {"raster left 8x1 scale 2x2 81"},
+         ""},
+        {"raster ends a pending line",
+         text("t") + Bytes{0x1D, 0x76, 0x30, 0x00, 0x01, 0x00, 0x01, 0x00, 0x80},
+         {"text left \"t\"", "raster left 8x1 80"},
+         ""},
+        {"feed and full cut",
+         Bytes{0x0A, 0x1D, 0x56, 0x41, 0x10},
+         {"text left", "cut full +16"},
+         ""},
+        {"cut without feed", Bytes{0x1D, 0x56, 0x00}, {"cut full +0"}, ""},
+        {"partial cut", Bytes{0x1D, 0x56, 0x31}, {"cut partial +0"}, ""},
+        {"print and feed lines",
+         text("A") + Bytes{0x1B, 0x64, 0x02},
+         {"text left \"A\"", "text left"},
+         ""},
+        {"print and feed dots", Bytes{0x1B, 0x4A, 0x28}, {"feed 40"}, ""},
+        {"carriage return ignored", text("a\r\n"), {"text left \"a\""}, ""},
+        {"text wraps at 48 characters",
+         text(std::string(50, 'x') + "\n"),
+         {"text left \"" + std::string(48, 'x') + "\"", "text left \"xx\""},
+         ""},
+        {"double width wraps at 24 characters",
+         Bytes{0x1B, 0x21, 0x20} + text(std::string(25, 'w') + "\n"),
+         {"text left \"" + std::string(24, 'w') + "\"{2x1}", "text left \"w\"{2x1}"},
+         ""},
+        {"unknown ESC command",
+         Bytes{0x1B, 0x7A} + text("A\n"),
+         {"text left \"A\""},
+         "unknown command 1B 7A skipped"},
+        {"known ESC command with parameter",
+         Bytes{0x1B, 0x74, 0x05} + text("A\n"),
+         {"text left \"A\""},
+         "ESC command 1B 74 05 is not shown"},
+        {"printer's own QR command stepped over",
+         Bytes{0x1D, 0x28, 0x6B, 0x03, 0x00, 0x31, 0x43, 0x05} + text("A\n"),
+         {"text left \"A\""},
+         "GS ( command 1D 28 6B 03 00 31 43 05"},
+        {"control byte", Bytes{0x07} + text("A\n"), {"text left \"A\""}, "control byte 07 skipped"},
+        {"byte outside ASCII", Bytes{'S', 0xE9, 0x0A}, {"text left \"S?\""}, "E9 is outside 7-bit"},
+        {"text without final line feed", text("end"), {"text left \"end\""}, "no line feed"},
+        {"initialise discards pending text",
+         text("lost") + Bytes{0x1B, 0x40} + text("kept\n"),
+         {"text left \"kept\""},
+         "discards text"},
+        {"truncated raster header",
+         Bytes{0x1D, 0x76, 0x30, 0x00, 0x01},
+         {},
+         "command 1D 76 30 00 01 cut short"},
+        {"truncated raster data keeps whole rows",
+         Bytes{0x1D, 0x76, 0x30, 0x00, 0x01, 0x00, 0x04, 0x00, 0xAA, 0x55},
+         {"raster left 8x2 AA55"},
+         "raster image cut short: 2 of 4 bytes; 2 of 4 rows shown"},
+        {"truncated raster data, partial row dropped",
+         Bytes{0x1D, 0x76, 0x30, 0x00, 0x02, 0x00, 0x02, 0x00, 0xFF, 0xFF, 0xFF},
+         {"raster left 16x1 FFFF"},
+         "3 of 4 bytes"},
+        {"raster without rows",
+         Bytes{0x1D, 0x76, 0x30, 0x00, 0x01, 0x00, 0x00, 0x00},
+         {},
+         "without dots"},
+        {"lone ESC at the end", Bytes{0x1B}, {}, "command 1B cut short"},
+        {"cut missing its feed", Bytes{0x1D, 0x56, 0x41}, {}, "cut short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TicketLayout layout = interpret_escpos(c.bytes);
+        EXPECT_EQ(dump(layout), c.blocks);
+        if (c.note.empty()) {
+            EXPECT_TRUE(layout.notes.empty()) << layout.notes.front().text;
+        } else {
+            ASSERT_EQ(layout.notes.size(), 1U);
+            EXPECT_NE(layout.notes.front().text.find(c.note), std::string::npos)
+                << layout.notes.front().text;
+        }
+    }
+}
+
+TEST(InterpretEscpos, KeepsAnOrdinaryTicketWhole) {
+    const Bytes ticket = Bytes{0x1B, 0x40, 0x1B, 0x61, 0x01} + text("Unidade Centro\n") +
+                         text(std::string(32, '-') + "\n") + Bytes{0x1B, 0x45, 0x01} +
+                         text("SENHA\n") + Bytes{0x1B, 0x45, 0x00, 0x1B, 0x21, 0x30} +
+                         text("A001\n") + Bytes{0x1B, 0x21, 0x00} +
+                         text("Caixa - emitida as 14:05\n") + text("No 7 - 01/05/2024 14:05\n") +
+                         text(std::string(32, '-') + "\n\n") + text("Guarde este ticket\n\n") +
+                         Bytes{0x1D, 0x56, 0x41, 0x10};
+    const TicketLayout layout = interpret_escpos(ticket);
+    const std::vector<std::string> expected = {
+        "text centre \"Unidade Centro\"",
+        "text centre \"--------------------------------\"",
+        "text centre \"SENHA\"{bold}",
+        "text centre \"A001\"{2x2}",
+        "text centre \"Caixa - emitida as 14:05\"",
+        "text centre \"No 7 - 01/05/2024 14:05\"",
+        "text centre \"--------------------------------\"",
+        "text centre",
+        "text centre \"Guarde este ticket\"",
+        "text centre",
+        "cut full +16",
+    };
+    EXPECT_EQ(dump(layout), expected);
+    EXPECT_TRUE(layout.notes.empty());
+}
+
+TEST(InterpretEscpos, SurvivesRandomBytes) {
+    // Bytes drawn mostly from the command alphabet reach the deep branches.
+    const std::vector<std::uint8_t> alphabet = {0x1B, 0x1D, 0x1C, 0x0A, 0x0D, 0x00, 0x01, 0x02,
+                                                0x30, 0x31, 0x40, 0x61, 0x45, 0x21, 0x76, 0x56,
+                                                0x41, 0x28, 0x64, 0x4A, 0xFF, 'A',  0x10, 0x80};
+    std::mt19937 random(20261217);
+    std::uniform_int_distribution<int> length(0, 400);
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(alphabet.size()));
+    std::uniform_int_distribution<int> any_byte(0, 255);
+    for (int round = 0; round < 3000; ++round) {
+        Bytes bytes(static_cast<std::size_t>(length(random)));
+        for (std::uint8_t& b : bytes) {
+            const int i = pick(random);
+            b = static_cast<std::uint8_t>(i == static_cast<int>(alphabet.size()) ? any_byte(random)
+                                                                                 : alphabet[i]);
+        }
+        const TicketLayout layout = interpret_escpos(bytes);
+        for (const Block& block : layout.blocks) {
+            if (const auto* line = std::get_if<TextLine>(&block)) {
+                ASSERT_LE(line->width_dots(), 576);
+            } else if (const auto* image = std::get_if<RasterImage>(&block)) {
+                ASSERT_EQ(image->bits.size(),
+                          static_cast<std::size_t>(image->row_bytes) * image->height);
+            }
+        }
+        ASSERT_LE(layout.notes.size(), 51U);
+    }
+}
+
+}  // namespace
+}  // namespace turnora::preview
