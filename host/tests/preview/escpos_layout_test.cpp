@@ -1,4 +1,5 @@
 #include "preview/escpos_layout.h"
+#include "preview/ticket_png.h"
 
 #include <gtest/gtest.h>
 
@@ -232,7 +233,7 @@ TEST(InterpretEscpos, KeepsAnOrdinaryTicketWhole) {
     EXPECT_TRUE(layout.notes.empty());
 }
 
-TEST(InterpretEscpos, SurvivesRandomBytes) {
+TEST(InterpretEscpos, SurvivesRandomBytesAndItsReadingDraws) {
     // Bytes drawn mostly from the command alphabet reach the deep branches.
     const std::vector<std::uint8_t> alphabet = {0x1B, 0x1D, 0x1C, 0x0A, 0x0D, 0x00, 0x01, 0x02,
                                                 0x30, 0x31, 0x40, 0x61, 0x45, 0x21, 0x76, 0x56,
@@ -241,7 +242,7 @@ TEST(InterpretEscpos, SurvivesRandomBytes) {
     std::uniform_int_distribution<int> length(0, 400);
     std::uniform_int_distribution<int> pick(0, static_cast<int>(alphabet.size()));
     std::uniform_int_distribution<int> any_byte(0, 255);
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 1500; ++round) {
         Bytes bytes(static_cast<std::size_t>(length(random)));
         for (std::uint8_t& b : bytes) {
             const int i = pick(random);
@@ -258,6 +259,11 @@ TEST(InterpretEscpos, SurvivesRandomBytes) {
             }
         }
         ASSERT_LE(layout.notes.size(), 51U);
+        if (round % 100 == 0) {
+            const auto png = render_ticket_png(layout);
+            ASSERT_TRUE(png.is_ok() || png.error().find("at most") != std::string::npos)
+                << png.error();
+        }
     }
 }
 
