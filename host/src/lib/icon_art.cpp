@@ -34,10 +34,10 @@ bool inside_square(double x, double y) {
 
 // Index of the dot that covers (x, y), or -1.
 int dot_at(double x, double y) {
-    constexpr double kRadius = 1.6;
+    constexpr double kRadius = 1.4;
     for (int i = 0; i < 4; ++i) {
-        const double cx = 10.0 + 4.0 * i;
-        if (std::hypot(x - cx, y - 26.0) <= kRadius) {
+        const double cx = 10.5 + 4.0 * i;
+        if (std::hypot(x - cx, y - 26.5) <= kRadius) {
             return i;
         }
     }
