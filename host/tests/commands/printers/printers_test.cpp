@@ -1,0 +1,219 @@
+// Printer discovery from listing outputs: normalising, reading and picking
+// members, with every log line.
+#include "commands/printers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace turnora::commands {
+namespace {
+
+using bridge::PrinterInfo;
+using Lines = std::vector<std::string>;
+using Printers = std::vector<PrinterInfo>;
+
+struct Case {
+    const char* what;
+    std::string output;
+    int exit_status = 0;
+    std::string error;
+    Printers printers;    // when `failure` is empty
+    std::string failure;  // the whole text, or its beginning when ending in "..."
+    Lines log;            // after the two opening lines
+};
+
+struct FixedSource final : platform::PrinterListingSource {
+    platform::ListingRun run;
+    platform::ListingRun run_listing() override { return run; }
+};
+
+TEST(Discovery, ListingOutputsTable) {
+    const std::string two =
+        R"([{"Name":"EPSON TM-T20","Default":true},{"Name":"PDF","Default":null}])";
+    const std::vector<Case> cases{
+        {"nothing", "", 0, "", {}, "", {"[Windows] Nenhuma impressora encontrada"}},
+        {"one object and a line break",
+         "{\r\n    \"Name\":  \"EPSON TM-T20\",\r\n    \"Default\":  true\r\n}\r\n",
+         0,
+         "",
+         {{"EPSON TM-T20", true}},
+         "",
+         {"[Windows] JSON normalizado: [{\r\n    \"Name\":  \"EPSON TM-T20\",\r\n    \"Default\":  "
+          "true\r\n}]",
+          "[Windows] Impressora encontrada: EPSON TM-T20 (default: true)",
+          "[Windows] Total de impressoras: 1"}},
+        {"array, second Default null",
+         two + "\n",
+         0,
+         "",
+         {{"EPSON TM-T20", true}, {"PDF", false}},
+         "",
+         {"[Windows] JSON normalizado: " + two,
+          "[Windows] Impressora encontrada: EPSON TM-T20 (default: true)",
+          "[Windows] Impressora encontrada: PDF (default: false)",
+          "[Windows] Total de impressoras: 2"}},
+        {"Name null, Name missing, Name a number, not an object, duplicate names kept",
+         R"([{"Name":null,"Default":true},{"Default":true},{"Name":7},"PDF",)"
+         R"({"Name":" A ","Default":"True"},{"Name":" A ","Default":1}])",
+         0,
+         "",
+         {{" A ", false}, {" A ", false}},
+         "",
+         {R"([Windows] JSON normalizado: [{"Name":null,"Default":true},{"Default":true},)"
+          R"({"Name":7},"PDF",{"Name":" A ","Default":"True"},{"Name":" A ","Default":1}])",
+          "[Windows] Impressora encontrada:  A  (default: false)",
+          "[Windows] Impressora encontrada:  A  (default: false)",
+          "[Windows] Total de impressoras: 2"}},
+        {"lower-case default",
+         R"({"Name":"Caixa","default":true})",
+         0,
+         "",
+         {{"Caixa", true}},
+         "",
+         {R"([Windows] JSON normalizado: [{"Name":"Caixa","default":true}])",
+          "[Windows] Impressora encontrada: Caixa (default: true)",
+          "[Windows] Total de impressoras: 1"}},
+        {"Default false wins over default true",
+         R"([{"Name":"Caixa","Default":false,"default":true}])",
+         0,
+         "",
+         {{"Caixa", false}},
+         "",
+         {R"([Windows] JSON normalizado: [{"Name":"Caixa","Default":false,"default":true}])",
+          "[Windows] Impressora encontrada: Caixa (default: false)",
+          "[Windows] Total de impressoras: 1"}},
+        {"Unicode white space around the output",
+         "\xE3\x80\x80\xC2\xA0[]\t\xE2\x80\xA8",
+         0,
+         "",
+         {},
+         "",
+         {"[Windows] JSON normalizado: []", "[Windows] Total de impressoras: 0"}},
+        {"a single line break",
+         "\n",
+         0,
+         "",
+         {},
+         "Erro ao parsear JSON do PowerShell: parse error at line 1, column 1: ...",
+         {"[Windows] JSON normalizado: "}},
+        {"a bare string",
+         "\"EPSON\"",
+         0,
+         "",
+         {},
+         "Erro ao parsear JSON do PowerShell: invalid type: string, expected an array at line 1, "
+         "column 1",
+         {"[Windows] JSON normalizado: \"EPSON\""}},
+        {"array followed by text",
+         "[] PS>",
+         0,
+         "",
+         {},
+         "Erro ao parsear JSON do PowerShell: parse error at line 1, column 4: ...",
+         {"[Windows] JSON normalizado: [] PS>"}},
+        {"exit 1 with an error text, whatever the output",
+         two,
+         1,
+         "Get-Printer : The spooler service is not reachable.\r\n",
+         {},
+         "PowerShell error: Get-Printer : The spooler service is not reachable.\r\n",
+         {"[Windows] Erro do PowerShell: Get-Printer : The spooler service is not reachable.\r\n"}},
+        {"exit 1 with an empty error text and a valid array",
+         R"([{"Name":"PDF"}])",
+         1,
+         "",
+         {{"PDF", false}},
+         "",
+         {R"([Windows] JSON normalizado: [{"Name":"PDF"}])",
+          "[Windows] Impressora encontrada: PDF (default: false)",
+          "[Windows] Total de impressoras: 1"}},
+        {"exit 0 with an error text: the error is not used",
+         R"([{"Name":"PDF"}])",
+         0,
+         "WARNING: slow",
+         {{"PDF", false}},
+         "",
+         {R"([Windows] JSON normalizado: [{"Name":"PDF"}])",
+          "[Windows] Impressora encontrada: PDF (default: false)",
+          "[Windows] Total de impressoras: 1"}},
+        {"invalid UTF-8 in a name",
+         "[{\"Name\":\"Recep\xE7\xE3o\",\"Default\":true}]",
+         0,
+         "",
+         {{"Recep\xEF\xBF\xBD\xEF\xBF\xBDo", true}},
+         "",
+         {"[Windows] JSON normalizado: [{\"Name\":\"Recep\xEF\xBF\xBD\xEF\xBF\xBDo\",\"Default\":"
+          "true}]",
+          "[Windows] Impressora encontrada: Recep\xEF\xBF\xBD\xEF\xBF\xBDo (default: true)",
+          "[Windows] Total de impressoras: 1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FixedSource source;
+        source.run = {true, "", c.exit_status, c.output, c.error};
+        Lines log;
+        const auto result =
+            discover_printers(source, windows_discovery_texts(),
+                              [&](std::string_view line) { log.emplace_back(line); });
+        Lines expected_log{"[get_printers] Iniciando busca de impressoras",
+                           "[Windows] Executando Get-Printer via PowerShell"};
+        expected_log.insert(expected_log.end(), c.log.begin(), c.log.end());
+        EXPECT_EQ(log, expected_log);
+        if (c.failure.empty()) {
+            ASSERT_TRUE(result.is_ok()) << result.error();
+            EXPECT_EQ(result.value(), c.printers);
+        } else if (c.failure.ends_with("...")) {
+            ASSERT_FALSE(result.is_ok());
+            EXPECT_TRUE(result.error().starts_with(c.failure.substr(0, c.failure.size() - 3)))
+                << result.error();
+        } else {
+            ASSERT_FALSE(result.is_ok());
+            EXPECT_EQ(result.error(), c.failure);
+        }
+    }
+}
+
+TEST(Discovery, SourceThatCannotStartFailsWithTheSystemsWords) {
+    FixedSource source;
+    source.run.started = false;
+    source.run.start_error = "The system cannot find the file specified.";
+    Lines log;
+    const auto windows = discover_printers(source, windows_discovery_texts(),
+                                           [&](std::string_view line) { log.emplace_back(line); });
+    ASSERT_FALSE(windows.is_ok());
+    EXPECT_EQ(windows.error(),
+              "Erro ao executar PowerShell: The system cannot find the file specified.");
+    EXPECT_EQ(log, (Lines{"[get_printers] Iniciando busca de impressoras",
+                          "[Windows] Executando Get-Printer via PowerShell"}));
+
+    source.run.start_error = "/run/cups/cups.sock: No such file or directory";
+    const auto cups = discover_printers(source, cups_discovery_texts(), [](std::string_view) {});
+    ASSERT_FALSE(cups.is_ok());
+    EXPECT_EQ(cups.error(),
+              "Erro ao conectar ao CUPS: /run/cups/cups.sock: No such file or directory");
+}
+
+TEST(Discovery, CupsListingSpeaksOfItsOwnTool) {
+    FixedSource source;
+    source.run = {true, "", 1, "", "Forbidden"};
+    Lines log;
+    const auto failed = discover_printers(source, cups_discovery_texts(),
+                                          [&](std::string_view line) { log.emplace_back(line); });
+    ASSERT_FALSE(failed.is_ok());
+    EXPECT_EQ(failed.error(), "CUPS error: Forbidden");
+    EXPECT_EQ(log, (Lines{"[get_printers] Iniciando busca de impressoras",
+                          "[Linux] Listando destinos CUPS", "[Linux] Erro do CUPS: Forbidden"}));
+
+    source.run = {true, "", 0, "[1", ""};
+    const auto unreadable =
+        discover_printers(source, cups_discovery_texts(), [](std::string_view) {});
+    ASSERT_FALSE(unreadable.is_ok());
+    EXPECT_TRUE(
+        unreadable.error().starts_with("Erro ao parsear JSON do CUPS: parse error at line 1"))
+        << unreadable.error();
+}
+
+}  // namespace
+}  // namespace turnora::commands
