@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "bridge/print_ticket_payload.h"
@@ -13,5 +14,14 @@ namespace turnora::commands {
 // Never fails: missing or unusable parts change the content, not the result.
 std::vector<std::uint8_t> build_ticket_bytes(const bridge::PrintTicketPayload& payload,
                                              const AppHandle& app, const LogSink& log);
+
+// The same ticket with the logo block given (or none): no file is read.
+// Writes the QR code lines to `log` when the payload has a tracking address.
+std::vector<std::uint8_t> compose_ticket_bytes(
+    const bridge::PrintTicketPayload& payload,
+    const std::optional<std::vector<std::uint8_t>>& logo_block, const LogSink& log);
+
+// True when the lower-cased priority name contains "priorit".
+bool is_priority_ticket(const bridge::PrintTicketPayload& payload);
 
 }  // namespace turnora::commands

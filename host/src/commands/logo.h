@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "commands/grey_image.h"
+#include "common/app_handle.h"
+
+namespace turnora::commands {
+
+// The widest logo a ticket prints, in dots.
+inline constexpr std::size_t kLogoMaxWidth = 200;
+
+// Where a ticket's logo may be, in the order they are tried: icons/logo.png in
+// the installed resources, icons/logo.png, host/icons/logo.png (a development
+// checkout) and assets/logo.png relative to the working directory, then
+// icons/logo.png beside the executable. Unknown places are left out.
+std::vector<std::filesystem::path> logo_candidates(const AppHandle& app);
+
+// The printed size of artwork `width` x `height` (both at least 1): as it is
+// up to 200 wide, else scaled to 200 wide with the height in proportion
+// (single precision, halves rounded away from zero, at least 1).
+struct DotSize {
+    std::size_t width;
+    std::size_t height;
+    bool operator==(const DotSize&) const = default;
+};
+DotSize logo_print_size(std::size_t width, std::size_t height);
+
+// The logo block of a picture (no line feed): trimmed to its dark artwork,
+// scaled by logo_print_size with Lanczos3, dots where grey < 128. Nothing for
+// an empty picture or one whose printed height passes 65535.
+std::optional<std::vector<std::uint8_t>> logo_block_from_image(const GreyImage& image);
+
+// The logo block for this ticket: the first candidate that exists is decoded
+// as PNG; nothing when none exists or that one cannot be used (the later ones
+// are not tried). Reads the file system anew on every call.
+std::optional<std::vector<std::uint8_t>> logo_raster_block(const AppHandle& app);
+
+}  // namespace turnora::commands

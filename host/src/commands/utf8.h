@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace turnora::commands::utf8 {
+
+inline constexpr char32_t kReplacement = 0xFFFD;
+
+// One decoded character and the number of bytes it took (1 to 4).
+struct Decoded {
+    char32_t code_point;
+    std::size_t length;
+};
+
+// Decodes the character at the start of `text` (which must not be empty).
+// An ill-formed sequence gives U+FFFD and consumes its maximal valid prefix
+// (at least one byte), so every byte of any input is consumed exactly once.
+Decoded decode_one(std::string_view text);
+
+// Calls `visit(char32_t)` for every character of `text`, in order.
+template <typename Visit>
+void for_each_code_point(std::string_view text, Visit&& visit) {
+    while (!text.empty()) {
+        const Decoded d = decode_one(text);
+        visit(d.code_point);
+        text.remove_prefix(d.length);
+    }
+}
+
+// `text` with every ill-formed sequence replaced by U+FFFD; valid input is
+// returned unchanged.
+std::string make_valid(std::string_view text);
+
+}  // namespace turnora::commands::utf8

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "commands/ticket_document.h"
+#include "support.h"
+
+namespace turnora::commands {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using bridge::PrintTicketPayload;
+
+Bytes cat(std::initializer_list<std::string> pieces) {
+    Bytes out;
+    for (const auto& piece : pieces) {
+        out.insert(out.end(), piece.begin(), piece.end());
+    }
+    return out;
+}
+
+const std::string kSeparator = "--------------------------------\n";
+
+// The lines of a ticket without logo and QR code, as the printer gets them.
+struct Lines {
+    std::string unit = "Unidade Centro\n";
+    std::string headline = "SENHA\n";
+    std::string label = "A-007\n";
+    std::string service = "Clinica Geral - emitida as 14:05\n";
+    std::string number = "No 7 - 01/05/2024 14:05\n";
+    std::string footer = "Guarde este ticket\n";
+};
+
+Bytes ticket_bytes(const Lines& l) {
+    return cat({"\x1B\x40", "\x1B\x61\x01", l.unit, kSeparator, "\x1B\x45\x01", l.headline,
+                std::string("\x1B\x45\x00", 3), "\x1B\x21\x30", l.label,
+                std::string("\x1B\x21\x00", 3), l.service, l.number, kSeparator, "\n", l.footer,
+                "\n", "\x1D\x56\x41\x10"});
+}
+
+PrintTicketPayload base_payload() {
+    PrintTicketPayload p;
+    p.printer_name = "Caixa 1";
+    p.ticket_id = 99;
+    p.ticket_number = 7;
+    p.ticket_label = "A-007";
+    p.service_name = "Clínica Geral";
+    p.service_color = "#ff0000";
+    p.priority_name = "Normal";
+    p.unit_name = "Unidade Centro";
+    p.workspace_name = "Recepção";
+    p.created_at = "2024-05-01 14:05:09";
+    return p;
+}
+
+// Tickets are built from an empty working directory (so no logo) in a zone
+// three hours behind UTC, with the diagnostic lines collected.
+class TicketDocument : public ::testing::Test {
+  protected:
+    Bytes build(const PrintTicketPayload& payload) {
+        return build_ticket_bytes(payload, app_,
+                                  [this](std::string_view line) { log_.emplace_back(line); });
+    }
+
+    testing::TempDir dir_;
+    testing::WorkingDir cwd_{dir_.path()};
+    testing::TimeZone zone_{"<-03>3"};
+    AppHandle app_{std::nullopt, std::nullopt};
+    std::vector<std::string> log_;
+};
+
+TEST_F(TicketDocument, Variants) {
+    const struct {
+        const char* name;
+        std::function<void(PrintTicketPayload&)> change;
+        std::function<void(Lines&)> expect;
+    } cases[] = {
+        {"plain", [](auto&) {}, [](auto&) {}},
+        {"priority", [](auto& p) { p.priority_name = "Prioritário"; },
+         [](auto& l) { l.headline = "* PRIORITARIO\n"; }},
+        {"priority in capitals", [](auto& p) { p.priority_name = "PRIORITÁRIA"; },
+         [](auto& l) { l.headline = "* PRIORITARIA\n"; }},
+        {"priority inside a phrase", [](auto& p) { p.priority_name = "Atendimento prioritário"; },
+         [](auto& l) { l.headline = "* ATENDIMENTO PRIORITARIO\n"; }},
+        {"priority with full upper-casing", [](auto& p) { p.priority_name = "Prioritäre Straße"; },
+         [](auto& l) { l.headline = "* PRIORITARE STRASSE\n"; }},
+        {"prioridade is not priority", [](auto& p) { p.priority_name = "Prioridade"; },
+         [](auto&) {}},
+        {"empty priority", [](auto& p) { p.priority_name = ""; }, [](auto&) {}},
+        {"zoned time converted", [](auto& p) { p.created_at = "2024-05-01T14:05:09Z"; },
+         [](auto& l) {
+             l.service = "Clinica Geral - emitida as 11:05\n";
+             l.number = "No 7 - 01/05/2024 11:05\n";
+         }},
+        {"unreadable time as received", [](auto& p) { p.created_at = "1º de maio, 14:05"; },
+         [](auto& l) {
+             l.service = "Clinica Geral - emitida as 1o de maio, 14:05\n";
+             l.number = "No 7 - 1o de maio, 14:05\n";
+         }},
+        {"empty time", [](auto& p) { p.created_at = ""; },
+         [](auto& l) {
+             l.service = "Clinica Geral - emitida as \n";
+             l.number = "No 7 - \n";
+         }},
+        {"number 0", [](auto& p) { p.ticket_number = 0; },
+         [](auto& l) { l.number = "No 0 - 01/05/2024 14:05\n"; }},
+        {"largest number", [](auto& p) { p.ticket_number = 18446744073709551615ull; },
+         [](auto& l) { l.number = "No 18446744073709551615 - 01/05/2024 14:05\n"; }},
+        {"empty unit name", [](auto& p) { p.unit_name = ""; }, [](auto& l) { l.unit = "\n"; }},
+        {"accents, emoji and a line break",
+         [](auto& p) {
+             p.unit_name = "São João 😀";
+             p.ticket_label = "Nº\n1";
+         },
+         [](auto& l) {
+             l.unit = "Sao Joao ?\n";
+             l.label = "No\n1\n";
+         }},
+        {"unprinted fields",
+         [](auto& p) {
+             p.service_color = std::nullopt;
+             p.workspace_name = "\xFF anything";
+             p.printer_name = std::nullopt;
+             p.ticket_id = 0;
+         },
+         [](auto&) {}},
+        {"address too long for a QR code", [](auto& p) { p.tracking_url = std::string(3000, 'x'); },
+         [](auto& l) { l.footer = "Escaneie para acompanhar\nsua posicao na fila\n"; }},
+    };
+    for (const auto& c : cases) {
+        PrintTicketPayload payload = base_payload();
+        c.change(payload);
+        Lines lines;
+        c.expect(lines);
+        EXPECT_EQ(build(payload), ticket_bytes(lines)) << c.name;
+    }
+    EXPECT_TRUE(
+        log_.size() == 2 &&
+        log_[1] ==
+            "[print_ticket] Failed to generate QR code: Erro ao gerar QR code: data too long")
+        << "only the QR code failure is logged";
+}
+
+TEST_F(TicketDocument, LogoComesFirstWithItsLineFeed) {
+    testing::write_png("icons/logo.png", 12, 1, 1, Bytes(12, 0));
+    const Bytes bytes = build(base_payload());
+    const Bytes start = cat({"\x1B\x40", "\x1B\x61\x01", "\x1B\x61\x01",
+                             std::string("\x1D\x76\x30\x00\x02\x00\x01\x00", 8), "\xFF\xF0", "\n",
+                             "Unidade Centro\n"});
+    ASSERT_GT(bytes.size(), start.size());
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(start.size())),
+              start);
+}
+
+// Reads a reviewed golden ticket. Each line holds hex bytes ("1B 40"), quoted
+// text ("Unidade") or, between bars, one raster row drawn with '#' (black) and
+// '.' (white), padded with white to whole bytes, and " xN" after the closing
+// bar repeating the row N times. Elsewhere '#' starts a comment.
+Bytes read_golden(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    if (!in) {
+        ADD_FAILURE() << "missing golden file " << path;
+        return {};
+    }
+    Bytes out;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.front() == '|') {
+            const std::size_t end = line.find('|', 1);
+            Bytes row;
+            std::uint8_t byte = 0;
+            int used = 0;
+            for (std::size_t i = 1; i < end; ++i) {
+                byte = static_cast<std::uint8_t>(byte << 1 | (line[i] == '#' ? 1 : 0));
+                if (++used == 8) {
+                    row.push_back(byte);
+                    byte = 0;
+                    used = 0;
+                }
+            }
+            if (used > 0) {
+                row.push_back(static_cast<std::uint8_t>(byte << (8 - used)));
+            }
+            const std::size_t times = line.find('x', end);
+            const int count = times == std::string::npos ? 1 : std::stoi(line.substr(times + 1));
+            for (int n = 0; n < count; ++n) {
+                out.insert(out.end(), row.begin(), row.end());
+            }
+            continue;
+        }
+        std::size_t i = 0;
+        while (i < line.size()) {
+            const char c = line[i];
+            if (c == '#') {
+                break;
+            }
+            if (c == '"') {
+                const std::size_t close = line.find('"', i + 1);
+                out.insert(out.end(), line.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                           line.begin() + static_cast<std::ptrdiff_t>(close));
+                i = close + 1;
+            } else if (std::isxdigit(static_cast<unsigned char>(c)) != 0) {
+                out.push_back(static_cast<std::uint8_t>(std::stoi(line.substr(i, 2), nullptr, 16)));
+                i += 2;
+            } else {
+                ++i;
+            }
+        }
+    }
+    return out;
+}
+
+TEST_F(TicketDocument, GoldenTicket) {
+    PrintTicketPayload payload = base_payload();
+    payload.unit_name = "Unidade São João";
+    payload.priority_name = "Atendimento prioritário";
+    payload.ticket_label = "P-042";
+    payload.ticket_number = 42;
+    payload.created_at = "2024-05-01T14:05:09.250-03:00";
+    payload.tracking_url = "https://fila.example.com/t/42";
+
+    const Bytes bytes = build(payload);
+    const Bytes golden = read_golden(std::filesystem::path(TICKET_GOLDEN_DIR) / "ticket.txt");
+    EXPECT_EQ(bytes.size(), golden.size());
+    EXPECT_TRUE(bytes == golden) << "the ticket differs from golden/ticket.txt";
+    EXPECT_EQ(log_, (std::vector<std::string>{
+                        "[print_ticket] Generating QR code for URL: https://fila.example.com/t/42",
+                        "[print_ticket] QR code data added to print buffer"}));
+}
+
+}  // namespace
+}  // namespace turnora::commands
