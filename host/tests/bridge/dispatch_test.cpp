@@ -76,6 +76,10 @@ struct Case {
     std::string expected;
 };
 
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.what;
+}
+
 constexpr const char* kBadPayload = "error invalid args `payload` for command `print_ticket`: ";
 
 class Dispatch : public testing::TestWithParam<Case> {};
