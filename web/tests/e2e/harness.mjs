@@ -117,8 +117,23 @@ function hostStandIn({ token }) {
 
 export async function startKiosk() {
   const dist = mkdtempSync(join(tmpdir(), 'turnora-web-e2e-'));
+  const started = [() => rmSync(dist, { recursive: true, force: true })];
+  const stopAll = async () => {
+    for (const stop of started.reverse()) await stop();
+  };
+  try {
+    return await startParts(dist, started, stopAll);
+  } catch (err) {
+    await stopAll();
+    throw err;
+  }
+}
+
+async function startParts(dist, started, stopAll) {
   const web = await startStaticServer(dist);
+  started.push(web.stop);
   const devserver = await startDevserver(web.origin);
+  started.push(devserver.stop);
   await buildPage(devserver.api, dist);
   const browser = await chromium.launch({
     executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
@@ -132,6 +147,7 @@ export async function startKiosk() {
       '--disable-sync',
     ],
   });
+  started.push(() => browser.close());
   mkdirSync(screensDir, { recursive: true });
 
   return {
@@ -158,12 +174,7 @@ export async function startKiosk() {
       if (!response.ok) throw new Error(`fault ${JSON.stringify(rule)}: ${response.status} ${await response.text()}`);
     },
 
-    async stop() {
-      await browser.close();
-      await devserver.stop();
-      await web.stop();
-      rmSync(dist, { recursive: true, force: true });
-    },
+    stop: stopAll,
   };
 }
 

@@ -309,3 +309,19 @@ describe('settings menu', () => {
     expect(screen.queryByRole('menu')).toBeNull();
   });
 });
+
+describe('an answer that arrives after the idle timer reset the flow', () => {
+  it('still prints the ticket but leaves the attract loop in place', async () => {
+    const answer = deferred<unknown>();
+    const printTicket = vi.fn(async () => {});
+    const { u } = await startAtWelcome({ createTicket: () => answer.promise }, { printTicket });
+    await chooseServiceAndPriority(u);
+    await advance(30_000);
+    expect(screen.getByText('Publicidade')).toBeInTheDocument();
+    answer.resolve(ANSWER);
+    await settle();
+    expect(printTicket).toHaveBeenCalledWith(expect.objectContaining({ ticket_label: 'A007', printer_name: 'EPSON TM-T20' }));
+    expect(screen.getByText('Publicidade')).toBeInTheDocument();
+    expect(screen.queryByText('A007')).toBeNull();
+  });
+});
