@@ -9,7 +9,7 @@ namespace turnora::commands {
 
 namespace {
 
-using platform::OpenPrinter;
+using platform::PrinterConnection;
 
 Status refused(const platform::RefusingCall& call) {
     return Status::fail(call + " falhou");
@@ -19,7 +19,7 @@ Status refused(const platform::RefusingCall& call) {
 // whether the spooler took it.
 class StartedDocument {
   public:
-    explicit StartedDocument(OpenPrinter& printer) : printer_(printer) {}
+    explicit StartedDocument(PrinterConnection& printer) : printer_(printer) {}
     StartedDocument(const StartedDocument&) = delete;
     StartedDocument& operator=(const StartedDocument&) = delete;
     ~StartedDocument() {
@@ -33,13 +33,13 @@ class StartedDocument {
     }
 
   private:
-    OpenPrinter& printer_;
+    PrinterConnection& printer_;
     bool ended_ = false;
 };
 
 class StartedPage {
   public:
-    explicit StartedPage(OpenPrinter& printer) : printer_(printer) {}
+    explicit StartedPage(PrinterConnection& printer) : printer_(printer) {}
     StartedPage(const StartedPage&) = delete;
     StartedPage& operator=(const StartedPage&) = delete;
     ~StartedPage() { end(); }
@@ -51,11 +51,11 @@ class StartedPage {
     }
 
   private:
-    OpenPrinter& printer_;
+    PrinterConnection& printer_;
     bool ended_ = false;
 };
 
-Status send_raw(OpenPrinter& printer, std::span<const std::uint8_t> bytes,
+Status send_raw(PrinterConnection& printer, std::span<const std::uint8_t> bytes,
                 const DeliveryProfile& profile, const LogSink& log) {
     if (auto started = printer.start_document(spooler_document_title); !started) {
         return refused(started.error());
@@ -171,14 +171,14 @@ Status deliver_ticket(std::span<const std::uint8_t> bytes, std::uint64_t ticket_
                             profile.default_fallback_status_failure,
                             profile.default_fallback_done_line, tools, log);
     }
-    Result<std::unique_ptr<OpenPrinter>> opened = tools.spooler.open(*printer_name);
+    Result<std::unique_ptr<PrinterConnection>> opened = tools.spooler.open(*printer_name);
     if (!opened || !opened.value()) {
         log(profile.open_failed_line);
         return run_fallback(
             profile.named_fallback(*printer_name, file_text), profile.named_fallback_start_failure,
             profile.named_fallback_status_failure, profile.named_fallback_done_line, tools, log);
     }
-    const std::unique_ptr<OpenPrinter> printer = std::move(opened).value();
+    const std::unique_ptr<PrinterConnection> printer = std::move(opened).value();
     return send_raw(*printer, bytes, profile, log);
 }
 

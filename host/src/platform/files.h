@@ -14,14 +14,10 @@ namespace turnora::platform {
 std::filesystem::path user_temp_dir();
 
 // Creates `path`, or empties it when it exists, and writes `bytes` as its
-// whole content. Fails with the system's description of the error. A symbolic
-// link in place of the file is refused rather than followed (the folder may be
-// shared with other users).
+// whole content. Fails with the system's description of the error. On POSIX
+// a symbolic link in place of the file is refused rather than followed: /tmp
+// is shared with other users.
 Status write_whole_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
-
-}  // namespace turnora::platform
-
-namespace turnora::platform {
 
 // The path as UTF-8 text, with U+FFFD in place of anything that is not valid
 // Unicode. Never fails.

@@ -20,12 +20,12 @@ using RefusingCall = std::string;
 // handle is released on every path. The caller ends what it starts: every
 // started page with end_page(), every started document with end_document(),
 // page before document, both before the printer goes away.
-class OpenPrinter {
+class PrinterConnection {
   public:
-    OpenPrinter() = default;
-    OpenPrinter(const OpenPrinter&) = delete;
-    OpenPrinter& operator=(const OpenPrinter&) = delete;
-    virtual ~OpenPrinter() = default;
+    PrinterConnection() = default;
+    PrinterConnection(const PrinterConnection&) = delete;
+    PrinterConnection& operator=(const PrinterConnection&) = delete;
+    virtual ~PrinterConnection() = default;
 
     // Starts a document of data type RAW named `title`: the bytes reach the
     // printer unchanged. Fails with the refusing call's name.
@@ -51,7 +51,7 @@ class Spooler {
 
     // Opens the printer named exactly `name` (no trimming). Fails with the
     // spooler's description when it does not know the name or cannot be reached.
-    virtual Result<std::unique_ptr<OpenPrinter>> open(std::string_view name) = 0;
+    virtual Result<std::unique_ptr<PrinterConnection>> open(std::string_view name) = 0;
 };
 
 }  // namespace turnora::platform

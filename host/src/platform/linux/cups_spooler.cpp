@@ -13,7 +13,7 @@ struct DestFree {
 };
 using DestPtr = std::unique_ptr<cups_dest_t, DestFree>;
 
-class CupsPrinter final : public OpenPrinter {
+class CupsPrinter final : public PrinterConnection {
   public:
     explicit CupsPrinter(DestPtr dest) : dest_(std::move(dest)) {}
     CupsPrinter(const CupsPrinter&) = delete;
@@ -78,8 +78,8 @@ class CupsPrinter final : public OpenPrinter {
 
 }  // namespace
 
-Result<std::unique_ptr<OpenPrinter>> CupsSpooler::open(std::string_view name) {
-    using Opened = Result<std::unique_ptr<OpenPrinter>>;
+Result<std::unique_ptr<PrinterConnection>> CupsSpooler::open(std::string_view name) {
+    using Opened = Result<std::unique_ptr<PrinterConnection>>;
     // "queue/instance" names an instance of a queue, as lp -d does.
     const std::string full(name);
     const std::size_t slash = full.find('/');

@@ -9,7 +9,7 @@ namespace turnora::platform {
 // only accepted when end_document() finishes it.
 class CupsSpooler final : public Spooler {
   public:
-    Result<std::unique_ptr<OpenPrinter>> open(std::string_view name) override;
+    Result<std::unique_ptr<PrinterConnection>> open(std::string_view name) override;
 };
 
 }  // namespace turnora::platform

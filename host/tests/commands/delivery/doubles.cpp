@@ -4,7 +4,7 @@ namespace turnora::testing {
 
 namespace {
 
-class RecordingPrinter final : public platform::OpenPrinter {
+class RecordingPrinter final : public platform::PrinterConnection {
   public:
     explicit RecordingPrinter(RecordingSpooler& spooler) : spooler_(spooler) {}
     RecordingPrinter(const RecordingPrinter&) = delete;
@@ -39,13 +39,13 @@ class RecordingPrinter final : public platform::OpenPrinter {
 
 }  // namespace
 
-Result<std::unique_ptr<platform::OpenPrinter>> RecordingSpooler::open(std::string_view name) {
+Result<std::unique_ptr<platform::PrinterConnection>> RecordingSpooler::open(std::string_view name) {
     calls.push_back("open " + std::string(name));
     if (refuse == "open") {
-        return Result<std::unique_ptr<platform::OpenPrinter>>::fail(
+        return Result<std::unique_ptr<platform::PrinterConnection>>::fail(
             "The printer or class does not exist.");
     }
-    return Result<std::unique_ptr<platform::OpenPrinter>>::ok(
+    return Result<std::unique_ptr<platform::PrinterConnection>>::ok(
         std::make_unique<RecordingPrinter>(*this));
 }
 

@@ -19,7 +19,7 @@ struct RecordingSpooler final : platform::Spooler {
     std::string refusing_call = "Refused";
     std::optional<std::size_t> written_count;  // what write() reports; all by default
 
-    Result<std::unique_ptr<platform::OpenPrinter>> open(std::string_view name) override;
+    Result<std::unique_ptr<platform::PrinterConnection>> open(std::string_view name) override;
     void reset() {
         calls.clear();
         refuse.clear();

@@ -1,0 +1,85 @@
+// turnora-print-check: the printing service's delivery and discovery on this
+// machine, without the kiosk.
+//   turnora-print-check list
+//   turnora-print-check print TICKET_ID FILE [PRINTER]
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bridge/printer_info.h"
+#include "commands/delivery.h"
+#include "commands/printers.h"
+#include "commands/printing_service.h"
+
+namespace {
+
+void to_stderr(std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fputc('\n', stderr);
+}
+
+int usage() {
+    std::fputs(
+        "usage: turnora-print-check list\n"
+        "       turnora-print-check print TICKET_ID FILE [PRINTER]\n",
+        stderr);
+    return 2;
+}
+
+int list(turnora::commands::PrintingPlatform& platform) {
+    const auto printers =
+        turnora::commands::discover_printers(*platform.listing, platform.discovery, to_stderr);
+    if (!printers) {
+        to_stderr(printers.error());
+        return 1;
+    }
+    for (const auto& printer : printers.value()) {
+        std::printf("%s%s\n", printer.name.c_str(), printer.is_default ? " (default)" : "");
+    }
+    return 0;
+}
+
+int print(turnora::commands::PrintingPlatform& platform, const std::vector<std::string>& args) {
+    std::uint64_t ticket_id = 0;
+    try {
+        ticket_id = std::stoull(args[2]);
+    } catch (const std::exception&) {
+        return usage();
+    }
+    std::ifstream in(args[3], std::ios::binary);
+    if (!in) {
+        to_stderr("cannot read " + args[3]);
+        return 1;
+    }
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                          std::istreambuf_iterator<char>()};
+    const std::optional<std::string> printer =
+        args.size() > 4 ? std::optional<std::string>(args[4]) : std::nullopt;
+    turnora::commands::DeliveryTools tools{*platform.spooler, *platform.runner, platform.temp_dir(),
+                                           platform.child_bound};
+    const turnora::Status outcome = turnora::commands::deliver_ticket(
+        bytes, ticket_id, printer, platform.delivery, tools, to_stderr);
+    if (!outcome) {
+        to_stderr(outcome.error());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv, argv + argc);
+    auto platform = turnora::commands::native_printing_platform();
+    if (args.size() == 2 && args[1] == "list") {
+        return list(platform);
+    }
+    if ((args.size() == 4 || args.size() == 5) && args[1] == "print") {
+        return print(platform, args);
+    }
+    return usage();
+}
