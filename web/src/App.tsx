@@ -37,13 +37,17 @@ function Kiosk() {
   const [state, dispatchToView] = useReducer(kioskReducer, undefined, () =>
     initialState(settings.selectedPrinter() !== null),
   );
-  // The same reducer run eagerly, so async work can see the state its own actions lead to.
+  // The same reducer run eagerly, so async work sees the state its own actions lead to.
   const stateRef = useRef<KioskState>(state);
+  const returnTimer = useRef<ReturnType<typeof setTimeout>>();
   const dispatch = useCallback((action: KioskAction) => {
+    const wasIssued = stateRef.current.stage === 'success';
     stateRef.current = kioskReducer(stateRef.current, action);
+    // Leaving the issued stage early cancels its return timer, so the timer
+    // cannot send the next visitor back to welcome in the middle of a flow.
+    if (wasIssued && stateRef.current.stage !== 'success') clearTimeout(returnTimer.current);
     dispatchToView(action);
   }, []);
-  const returnTimer = useRef<ReturnType<typeof setTimeout>>();
 
   const loadTotem = useCallback(
     async (token: string) => {
@@ -125,11 +129,6 @@ function Kiosk() {
     [server, settings, host, dispatch],
   );
 
-  // Leaving the issued stage early cancels its return timer, so the timer
-  // cannot send the next visitor back to welcome in the middle of a flow.
-  useEffect(() => {
-    if (state.stage !== 'success') clearTimeout(returnTimer.current);
-  }, [state.stage]);
   useEffect(() => () => clearTimeout(returnTimer.current), []);
 
   useIdleTimer(
