@@ -75,7 +75,9 @@ IconPixels draw_window_icon() {
                     colour = {colour.r + sample.r, colour.g + sample.g, colour.b + sample.b};
                 }
             }
-            auto* out = &pixels[static_cast<std::size_t>((py * kWindowIconSize + px) * 4)];
+            auto* out = &pixels[(static_cast<std::size_t>(py) * kWindowIconSize +
+                                 static_cast<std::size_t>(px)) *
+                                4];
             if (coverage > 0) {
                 out[0] = static_cast<std::uint8_t>(std::lround(colour.r / coverage));
                 out[1] = static_cast<std::uint8_t>(std::lround(colour.g / coverage));

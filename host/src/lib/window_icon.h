@@ -6,7 +6,7 @@
 
 namespace turnora {
 
-inline constexpr std::size_t kWindowIconBytes = 32 * 32 * 4;
+inline constexpr std::size_t kWindowIconBytes = std::size_t{32} * 32 * 4;
 
 // The window icon, compiled in: 32 x 32 RGBA, 8 bits a channel, rows top to
 // bottom (4096 bytes).

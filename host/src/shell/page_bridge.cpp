@@ -71,7 +71,7 @@ gboolean PageBridge::on_message(WebKitUserContentManager* /*manager*/, JSCValue*
     }
     auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
     bridge->handler_(std::move(*call),
-                     [pending](Result<Json> outcome) { pending->settle(outcome); });
+                     [pending](const Result<Json>& outcome) { pending->settle(outcome); });
     return TRUE;
 }
 

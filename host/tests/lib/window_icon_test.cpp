@@ -10,7 +10,7 @@ namespace {
 
 std::array<std::uint8_t, 4> pixel(int x, int y) {
     const auto rgba = window_icon_rgba();
-    const auto at = static_cast<std::size_t>((y * 32 + x) * 4);
+    const auto at = (static_cast<std::size_t>(y) * 32 + static_cast<std::size_t>(x)) * 4;
     return {rgba[at], rgba[at + 1], rgba[at + 2], rgba[at + 3]};
 }
 

@@ -72,7 +72,7 @@ TEST(CommandQueue, RunsCallsOneAtATimeInArrivalOrderAndAnswersOnTheMainLoop) {
                     }
                     return Result<Json>::ok(Json(i));
                 },
-                [&](Result<Json> outcome) {
+                [&](const Result<Json>& outcome) {
                     answered_on_main.push_back(std::this_thread::get_id() == main_thread);
                     answers.push_back(outcome.is_ok() ? outcome.value().dump() : outcome.error());
                 });
@@ -97,7 +97,7 @@ TEST(CommandQueue, TurnsAThrowingCallIntoAFailureText) {
     std::string answer;
     CommandQueue queue(main_loop.poster());
     queue.submit([]() -> Result<Json> { throw std::runtime_error("boom"); },
-                 [&](Result<Json> outcome) { answer = outcome.error(); });
+                 [&](const Result<Json>& outcome) { answer = outcome.error(); });
     main_loop.run_until(1);
     EXPECT_EQ(answer, "internal error: boom");
 }
@@ -116,16 +116,16 @@ TEST(CommandQueue, StopDoesNotWaitForACallUnderWayAndDropsTheRest) {
                 released.wait();  // a printer that does not answer
                 return Result<Json>::ok(Json(nullptr));
             },
-            [](Result<Json>) {});
+            [](const Result<Json>&) {});
         queue.submit(
             [&] {
                 later_call_ran = true;
                 return Result<Json>::ok(Json(nullptr));
             },
-            [](Result<Json>) {});
+            [](const Result<Json>&) {});
         started.get_future().wait();
         EXPECT_EQ(queue.stop(), CommandQueue::Stopped::left_running);
-        queue.submit([&] { return Result<Json>::ok(Json(nullptr)); }, [](Result<Json>) {});
+        queue.submit([&] { return Result<Json>::ok(Json(nullptr)); }, [](const Result<Json>&) {});
     }
     release.set_value();
     main_loop.run_until(1);  // the call under way still answers, into the void
