@@ -1,0 +1,221 @@
+// `turnora-ctl ticket` run as a support person runs it, on payload files.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "bridge/print_ticket_payload.h"
+#include "commands/ticket_document.h"
+#include "common/app_handle.h"
+
+namespace turnora {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr const char* kPayload = R"({
+  "printer_name": null, "ticket_id": 42, "ticket_number": 7, "ticket_label": "P007",
+  "service_name": "Emissão de RG", "service_color": "#0af", "priority_name": "Prioritário",
+  "unit_name": "Unidade Centro", "workspace_name": "Prefeitura",
+  "created_at": "2024-05-01 14:05:09", "tracking_url": "https://fila.example.org/t/42"
+})";
+
+constexpr const char* kPayloadAsArray =
+    R"([null, 42, 7, "P007", "Emissão de RG", "#0af", "Prioritário", "Unidade Centro",
+        "Prefeitura", "2024-05-01 14:05:09", "https://fila.example.org/t/42"])";
+
+bridge::PrintTicketPayload payload() {
+    bridge::PrintTicketPayload p;
+    p.ticket_id = 42;
+    p.ticket_number = 7;
+    p.ticket_label = "P007";
+    p.service_name = "Emissão de RG";
+    p.service_color = "#0af";
+    p.priority_name = "Prioritário";
+    p.unit_name = "Unidade Centro";
+    p.workspace_name = "Prefeitura";
+    p.created_at = "2024-05-01 14:05:09";
+    p.tracking_url = "https://fila.example.org/t/42";
+    return p;
+}
+
+// What `print_ticket` composes for the payload in the tool's place: the same
+// working directory, and the tool's own install folders for the logo search.
+Bytes composed_by_print_ticket() {
+    const fs::path tool_dir = fs::path(TURNORA_CTL).parent_path();
+    const AppHandle app(tool_dir.parent_path() / "share/turnora-totem", tool_dir);
+    return commands::build_ticket_bytes(payload(), app, [](std::string_view) {});
+}
+
+Bytes read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string read_text(const fs::path& path) {
+    const Bytes bytes = read_bytes(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+struct CtlRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class TicketCommand : public testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "ticket-ctl-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path write(const std::string& name, const std::string& content) const {
+        std::ofstream(dir_ / name, std::ios::binary) << content;
+        return dir_ / name;
+    }
+
+    CtlRun ctl(const std::vector<std::string>& args) const {
+        std::string command = quoted(TURNORA_CTL) + " ticket";
+        for (const std::string& arg : args) {
+            command += " " + quoted(arg);
+        }
+        command +=
+            " >" + quoted((dir_ / "stdout").string()) + " 2>" + quoted((dir_ / "stderr").string());
+        const int status = std::system(command.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_text(dir_ / "stdout"),
+                read_text(dir_ / "stderr")};
+    }
+
+    static std::string quoted(const std::string& word) {
+        std::string out = "'";
+        for (const char c : word) {
+            out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        }
+        return out + "'";
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(TicketCommand, WritesExactlyTheBytesPrintTicketComposes) {
+    const Bytes expected = composed_by_print_ticket();
+    ASSERT_GT(expected.size(), 6U);
+    struct Case {
+        const char* payload;
+        const char* out;
+    };
+    for (const Case& c : {Case{kPayload, "object.bin"}, Case{kPayloadAsArray, "array.bin"},
+                          Case{kPayload, "no-extension"}, Case{kPayload, "ticket.escpos"}}) {
+        SCOPED_TRACE(c.out);
+        const fs::path in = write("payload.json", c.payload);
+        const CtlRun run = ctl({in.string(), "-o", (dir_ / c.out).string()});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(read_bytes(dir_ / c.out), expected);
+        EXPECT_NE(run.err.find("[print_ticket] payload: PrintTicketPayload { printer_name: None, "
+                               "ticket_id: 42,"),
+                  std::string::npos)
+            << run.err;
+    }
+    const fs::path in = write("payload.json", kPayload);
+    const CtlRun to_stdout = ctl({"-o", "-", in.string()});
+    EXPECT_EQ(to_stdout.status, 0) << to_stdout.err;
+    EXPECT_EQ(to_stdout.out, std::string(expected.begin(), expected.end()));
+}
+
+TEST_F(TicketCommand, DrawsThePreviewForAPngName) {
+    const fs::path in = write("payload.json", kPayload);
+    const CtlRun run = ctl({in.string(), "-o", (dir_ / "ticket.png").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Bytes png = read_bytes(dir_ / "ticket.png");
+    ASSERT_GT(png.size(), 8U);
+    EXPECT_EQ(Bytes(png.begin(), png.begin() + 8),
+              (Bytes{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A}));
+    EXPECT_EQ(run.err.find("preview:"), std::string::npos) << run.err;
+
+    // The same picture from the bytes a printer was sent.
+    ASSERT_EQ(ctl({in.string(), "-o", (dir_ / "ticket.bin").string()}).status, 0);
+    const CtlRun from_bytes =
+        ctl({(dir_ / "ticket.bin").string(), "-o", (dir_ / "again.PNG").string()});
+    EXPECT_EQ(from_bytes.status, 0) << from_bytes.err;
+    EXPECT_EQ(read_bytes(dir_ / "again.PNG"), png);
+}
+
+TEST_F(TicketCommand, QrCodeInThePreviewScansToTheTrackingAddress) {
+    if (std::system("command -v zbarimg >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "zbarimg (Debian package zbar-tools) is not installed";
+    }
+    const fs::path in = write("payload.json", kPayload);
+    ASSERT_EQ(ctl({in.string(), "-o", (dir_ / "ticket.png").string()}).status, 0);
+    const std::string command = "zbarimg --quiet --raw " + quoted((dir_ / "ticket.png").string()) +
+                                " >" + quoted((dir_ / "scanned").string()) + " 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(read_text(dir_ / "scanned"), "https://fila.example.org/t/42\n");
+}
+
+TEST_F(TicketCommand, RefusesAPayloadWithTheBridgesWords) {
+    struct Case {
+        const char* payload;
+        const char* reason;
+    };
+    const std::string prefix = "invalid args `payload` for command `print_ticket`: ";
+    for (const Case& c : {
+             Case{R"({"ticket_number": 1})", "missing field `ticket_id`"},
+             Case{R"({"ticket_id": -1})", "invalid value: integer `-1`, expected u64"},
+             Case{"[null, 1, 2]",
+                  "invalid length 3, expected struct PrintTicketPayload with 11 elements"},
+             Case{R"("x")", R"(invalid type: string "x", expected struct PrintTicketPayload)"},
+         }) {
+        SCOPED_TRACE(c.payload);
+        const fs::path in = write("bad.json", c.payload);
+        const CtlRun run = ctl({in.string(), "-o", (dir_ / "out.bin").string()});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, prefix + c.reason + "\n");
+        EXPECT_FALSE(fs::exists(dir_ / "out.bin"));
+    }
+}
+
+TEST_F(TicketCommand, ExplainsWhatItCannotDo) {
+    const fs::path not_json = write("broken.json", "{\"ticket_id\": ");
+    const fs::path good = write("payload.json", kPayload);
+    const fs::path out = dir_ / "out.bin";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string said;
+    };
+    for (const Case& c : {
+             Case{{not_json.string(), "-o", out.string()}, 1, "broken.json is not JSON"},
+             Case{{(dir_ / "missing.json").string(), "-o", out.string()},
+                  1,
+                  "cannot read " + (dir_ / "missing.json").string()},
+             Case{{good.string(), "-o", (dir_ / "no/such/folder/t.bin").string()},
+                  1,
+                  "cannot write"},
+             Case{{good.string()}, 2, "usage: turnora-ctl ticket"},
+             Case{{good.string(), "-o"}, 2, "usage: turnora-ctl ticket"},
+             Case{{good.string(), "-x", "-o", out.string()}, 2, "usage: turnora-ctl ticket"},
+         }) {
+        SCOPED_TRACE(c.said);
+        const CtlRun run = ctl(c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_FALSE(fs::exists(out));
+    }
+    // A failed write leaves no stray file behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 4);
+}
+
+}  // namespace
+}  // namespace turnora
