@@ -3,21 +3,21 @@
 #include <memory>
 
 #include "commands/printing_service.h"
+#include "token/secret_service_token_store.h"
 
 namespace turnora {
 
 bridge::CommandHandlers make_native_commands(LogSink log) {
     auto printing = std::make_shared<commands::PrintingService>(log);
+    std::shared_ptr<token::TokenStore> tokens = token::make_secret_service_token_store();
     bridge::CommandHandlers h;
     h.get_printers = [printing] { return printing->get_printers(); };
     h.print_ticket = [printing](const AppHandle& app, const bridge::PrintTicketPayload& p) {
         return printing->print_ticket(app, p);
     };
-    h.get_totem_token = [] {
-        return Result<std::optional<std::string>>::fail("token store not built yet");
-    };
-    h.save_totem_token = [](const std::string&) { return Status::fail("token store not built yet"); };
-    h.remove_totem_token = [] { return Status::fail("token store not built yet"); };
+    h.get_totem_token = [tokens] { return tokens->get(); };
+    h.save_totem_token = [tokens](const std::string& token) { return tokens->save(token); };
+    h.remove_totem_token = [tokens] { return tokens->remove(); };
     return h;
 }
 
