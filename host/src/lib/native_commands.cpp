@@ -1,6 +1,7 @@
 #include "lib/native_commands.h"
 
 #include <memory>
+#include <utility>
 
 #include "commands/printing_service.h"
 #include "token/secret_service_token_store.h"
@@ -8,7 +9,7 @@
 namespace turnora {
 
 bridge::CommandHandlers make_native_commands(LogSink log) {
-    auto printing = std::make_shared<commands::PrintingService>(log);
+    auto printing = std::make_shared<commands::PrintingService>(std::move(log));
     std::shared_ptr<token::TokenStore> tokens = token::make_secret_service_token_store();
     bridge::CommandHandlers h;
     h.get_printers = [printing] { return printing->get_printers(); };
