@@ -133,6 +133,25 @@ TEST_F(TicketCommand, WritesExactlyTheBytesPrintTicketComposes) {
     EXPECT_EQ(to_stdout.out, std::string(expected.begin(), expected.end()));
 }
 
+TEST_F(TicketCommand, FindsTheLogoWherePrintTicketFindsIt) {
+    fs::create_directories(dir_ / "icons");
+    fs::copy_file(TURNORA_LOGO, dir_ / "icons/logo.png");
+    write("payload.json", kPayload);
+    const std::string command = "cd " + quoted(dir_.string()) + " && " + quoted(TURNORA_CTL) +
+                                " ticket payload.json -o ticket.bin 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    const fs::path here = fs::current_path();
+    fs::current_path(dir_);
+    const Bytes expected = composed_by_print_ticket();
+    fs::current_path(here);
+    // ESC @, then the logo block: ESC a 1, GS v 0 at normal density.
+    ASSERT_GT(expected.size(), 12U);
+    EXPECT_EQ(Bytes(expected.begin(), expected.begin() + 12),
+              (Bytes{0x1B, 0x40, 0x1B, 0x61, 0x01, 0x1B, 0x61, 0x01, 0x1D, 0x76, 0x30, 0x00}));
+    EXPECT_EQ(read_bytes(dir_ / "ticket.bin"), expected);
+}
+
 TEST_F(TicketCommand, DrawsThePreviewForAPngName) {
     const fs::path in = write("payload.json", kPayload);
     const CtlRun run = ctl({in.string(), "-o", (dir_ / "ticket.png").string()});
