@@ -1,4 +1,5 @@
 // turnora-devserver: a development central server for the kiosk.
+#include <unistd.h>
 #include <atomic>
 #include <csignal>
 #include <fstream>
@@ -73,8 +74,6 @@ int serve(const CliOptions& options) {
     sigaddset(&stop_signals, SIGINT);
     sigaddset(&stop_signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
-    // A dropped or vanished peer must not end the process.
-    std::signal(SIGPIPE, SIG_IGN);
 
     const SystemClock clock;
     ServerConfig config;
@@ -107,7 +106,7 @@ int serve(const CliOptions& options) {
     server.run();
     // run() also ends when the library gives up; wake the waiter so it can be joined.
     if (!signalled) {
-        pthread_kill(signal_waiter.native_handle(), SIGTERM);
+        kill(getpid(), SIGTERM);
     }
     signal_waiter.join();
     return 0;

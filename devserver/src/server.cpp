@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <iostream>
 #include <thread>
 
@@ -21,7 +22,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr const char* json_type = "application/json; charset=utf-8";
-constexpr std::size_t max_body_bytes = 64 * 1024;
+constexpr std::size_t max_body_bytes = std::size_t{64} * 1024;
 
 void reply(httplib::Response& response, int status, const Json& body) {
     response.status = status;
@@ -131,6 +132,9 @@ DevServer::~DevServer() {
 }
 
 Result<int> DevServer::bind() {
+    // The library writes to sockets without MSG_NOSIGNAL: a peer that goes away
+    // mid-answer (or a dropped connection) must not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
     if (config_.port == 0) {
         const int port = http_->bind_to_any_port(config_.bind);
         if (port <= 0) {
@@ -193,7 +197,8 @@ void DevServer::handle(const httplib::Request& request, httplib::Response& respo
         return;
     }
     const std::string& segment = route.value().segment;
-    const std::string& method = request.method;
+    // HEAD is answered as GET; the library leaves out the body.
+    const std::string method = request.method == "HEAD" ? "GET" : request.method;
     switch (route.value().resource) {
         case Resource::totem:
             if (method != "GET") {
