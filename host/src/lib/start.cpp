@@ -1,7 +1,9 @@
 #include "lib/start.h"
 
+#include <glib-unix.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -138,9 +140,24 @@ int start(int argc, char** argv) {
                                }});
     window = std::make_unique<MainWindow>(kAppConfig.main_window, view.widget(),
                                           [] { gtk_main_quit(); });
+    // The system ending the session (SIGTERM, SIGHUP) or Ctrl+C closes the
+    // window like its close button does.
+    std::vector<guint> signal_sources;
+    for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+        signal_sources.push_back(g_unix_signal_add(
+            signal_number,
+            [](gpointer data) -> gboolean {
+                static_cast<MainWindow*>(data)->close();
+                return G_SOURCE_CONTINUE;
+            },
+            window.get()));
+    }
     window->show();
     view.load_page();
     gtk_main();
+    for (const guint source : signal_sources) {
+        g_source_remove(source);
+    }
     window.reset();
 
     int status = 0;
@@ -151,6 +168,7 @@ int start(int argc, char** argv) {
     if (commands.stop() == shell::CommandQueue::Stopped::left_running) {
         // A command (a slow printer, a child process) is still running: leave
         // without waiting for it and without running exit handlers under it.
+        log("[host] window closed while a command was under way; not waiting for it");
         std::fflush(nullptr);
         ::_exit(status);
     }
