@@ -111,6 +111,32 @@ Result<Route> route_for(std::string_view target) {
     return Result<Route>::ok(Route{});
 }
 
+std::string loggable_target(std::string_view target) {
+    const auto route = route_for(target);
+    if (!route) {
+        return "(badly encoded path)";
+    }
+    switch (route.value().resource) {
+        case Resource::totem:
+            return "/api/totem/{token}";
+        case Resource::pin_verify:
+            return "/api/devices/{token}/pin/verify";
+        case Resource::tracking_page:
+            return "/t/{code}";
+        case Resource::unknown:
+            // A mistyped kiosk path may still carry a token.
+            for (const std::string_view prefix : {"/api/totem/", "/api/devices/", "/t/"}) {
+                if (path_of(target).starts_with(prefix)) {
+                    return std::string(prefix) + "... (unknown path)";
+                }
+            }
+            break;
+        default:
+            break;
+    }
+    return std::string(path_of(target));
+}
+
 bool is_api_path(std::string_view target) {
     const std::string_view path = path_of(target);
     return path == "/api" || path.substr(0, 5) == "/api/";

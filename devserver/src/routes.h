@@ -31,6 +31,10 @@ struct Route {
 // still percent-encoded, optional "?query"). Fails on a broken percent-encoding.
 [[nodiscard]] Result<Route> route_for(std::string_view target);
 
+// The target as it may be logged: a token or tracking code in the path becomes
+// "{token}" or "{code}", and the query is left out.
+[[nodiscard]] std::string loggable_target(std::string_view target);
+
 // True when the path (without the query) is one of the JSON API's (/api/...).
 [[nodiscard]] bool is_api_path(std::string_view target);
 

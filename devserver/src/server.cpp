@@ -121,8 +121,9 @@ DevServer::DevServer(std::unique_ptr<QueueStore> store, const Clock& clock, Serv
         });
     if (config_.log_requests) {
         http_->set_logger([](const httplib::Request& request, const httplib::Response& response) {
-            std::cerr << "[devserver] " << request.method << ' ' << request.target << ' '
-                      << response.status << '\n';
+            // Tokens are secrets: the path is logged without them.
+            std::cerr << "[devserver] " << request.method << ' ' << loggable_target(request.target)
+                      << ' ' << response.status << '\n';
         });
     }
 }

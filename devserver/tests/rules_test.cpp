@@ -113,6 +113,26 @@ TEST(Routes, BrokenPercentEncodingIsRefused) {
     EXPECT_FALSE(is_api_path("/t/abc"));
 }
 
+TEST(Routes, LoggedTargetsCarryNoTokens) {
+    struct Case {
+        const char* target;
+        const char* logged;
+    };
+    const std::vector<Case> cases = {
+        {"/api/totem/demo-centro", "/api/totem/{token}"},
+        {"/api/devices/demo%2Fcentro/pin/verify?a=b", "/api/devices/{token}/pin/verify"},
+        {"/t/0123abcd", "/t/{code}"},
+        {"/api/tickets?token=x", "/api/tickets"},
+        {"/api/totem/a/b", "/api/totem/... (unknown path)"},
+        {"/api/devices/a/b/pin/verify", "/api/devices/... (unknown path)"},
+        {"/api/ticket", "/api/ticket"},
+        {"/api/totem/a%2", "(badly encoded path)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(loggable_target(c.target), c.logged) << c.target;
+    }
+}
+
 TEST(Cors, AllowsListedOriginsAndLoopbackPortsOnlyWhenAsked) {
     const CorsPolicy listed{{"turnora://totem.localhost", "http://localhost:1420"}, false};
     const CorsPolicy loopback{{"turnora://totem.localhost"}, true};
