@@ -14,16 +14,28 @@ constexpr int kWeightBits = 16;
 constexpr std::int32_t kWeightOne = 1 << kWeightBits;
 constexpr double kLobes = 3.0;
 
-double lanczos3(double x) {
-    if (x == 0.0) {
-        return 1.0;
+// Sines of an angle that grows by a fixed step, by rotation: two sine and
+// cosine calls for a whole row of filter taps instead of two a tap.
+class SineWalk {
+  public:
+    SineWalk(double start, double step)
+        : sin_(std::sin(start)),
+          cos_(std::cos(start)),
+          step_sin_(std::sin(step)),
+          step_cos_(std::cos(step)) {}
+    [[nodiscard]] double sin() const { return sin_; }
+    void advance() {
+        const double next_sin = sin_ * step_cos_ + cos_ * step_sin_;
+        cos_ = cos_ * step_cos_ - sin_ * step_sin_;
+        sin_ = next_sin;
     }
-    if (std::abs(x) >= kLobes) {
-        return 0.0;
-    }
-    const double px = std::numbers::pi * x;
-    return kLobes * std::sin(px) * std::sin(px / kLobes) / (px * px);
-}
+
+  private:
+    double sin_;
+    double cos_;
+    double step_sin_;
+    double step_cos_;
+};
 
 // For each output position along one axis: the first input index it reads and
 // its fixed-point weights, which add up to exactly kWeightOne.
@@ -47,10 +59,23 @@ AxisWeights axis_weights(std::size_t in_size, std::size_t out_size) {
         const auto lo = static_cast<std::size_t>(std::max(0.0, std::floor(centre - support)));
         const auto hi =
             std::clamp(static_cast<std::size_t>(std::ceil(centre + support)), lo + 1, in_size);
+        // Tap k sits at x = (k + 0.5 - centre) / filter_scale; the kernel is
+        // 3 sin(pi x) sin(pi x / 3) / (pi x)^2 inside |x| < 3, 1 at 0.
+        const double x0 = (static_cast<double>(lo) + 0.5 - centre) / filter_scale;
+        const double step = 1.0 / filter_scale;
+        SineWalk full(std::numbers::pi * x0, std::numbers::pi * step);
+        SineWalk third(std::numbers::pi * x0 / kLobes, std::numbers::pi * step / kLobes);
         raw.clear();
         double sum = 0.0;
-        for (std::size_t k = lo; k < hi; ++k) {
-            const double w = lanczos3((static_cast<double>(k) + 0.5 - centre) / filter_scale);
+        for (std::size_t k = lo; k < hi; ++k, full.advance(), third.advance()) {
+            const double x = x0 + static_cast<double>(k - lo) * step;
+            double w = 0.0;
+            if (std::abs(x) < 1e-9) {
+                w = 1.0;
+            } else if (std::abs(x) < kLobes) {
+                const double px = std::numbers::pi * x;
+                w = kLobes * full.sin() * third.sin() / (px * px);
+            }
             raw.push_back(w);
             sum += w;
         }
@@ -60,7 +85,8 @@ AxisWeights axis_weights(std::size_t in_size, std::size_t out_size) {
         std::size_t largest = start;
         std::int32_t total = 0;
         for (const double w : raw) {
-            axis.weights.push_back(static_cast<std::int32_t>(std::lround(w / sum * kWeightOne)));
+            axis.weights.push_back(
+                static_cast<std::int32_t>(std::floor(w / sum * kWeightOne + 0.5)));
             if (axis.weights.back() > axis.weights[largest]) {
                 largest = axis.weights.size() - 1;
             }

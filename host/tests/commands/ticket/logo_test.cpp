@@ -175,6 +175,11 @@ TEST(LogoImage, LanczosKeepsFlatAreasExact) {
     const GreyImage flat{400, 30, Bytes(12000, 77)};
     const GreyImage scaled = resize_lanczos3(flat, {0, 0, 400, 30}, 200, 15);
     EXPECT_EQ(scaled.pixels, Bytes(3000, 77));
+    // a step edge halved: values from a direct evaluation of the Lanczos3 kernel
+    Bytes step(10, 0);
+    step.resize(20, 255);
+    EXPECT_EQ(resize_lanczos3(GreyImage{20, 1, step}, {0, 0, 20, 1}, 10, 1).pixels,
+              (Bytes{0, 0, 1, 0, 14, 241, 255, 254, 255, 255}));
     // a same-size resize is the region itself
     const GreyImage ramp{4, 2, {0, 50, 100, 150, 200, 250, 10, 20}};
     EXPECT_EQ(resize_lanczos3(ramp, {1, 0, 2, 2}, 2, 2).pixels, (Bytes{50, 100, 250, 10}));

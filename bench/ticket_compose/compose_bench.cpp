@@ -1,0 +1,68 @@
+// Our side of the ticket composition benchmark: builds the same ticket N times
+// with build_ticket_bytes (logo searched, decoded, trimmed and resampled anew
+// every time, QR code drawn as a raster) and prints the time per ticket.
+//
+// Usage: turnora-bench-compose RESOURCE_DIR TICKET.json ITERATIONS
+//   RESOURCE_DIR holds icons/logo.png, as an installed kiosk's resources do.
+// Output: "turnora build_ticket_bytes<TAB>ms per ticket<TAB>bytes".
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "bridge/print_ticket_payload.h"
+#include "commands/ticket_document.h"
+#include "common/json.h"
+
+namespace {
+
+turnora::bridge::PrintTicketPayload read_ticket(const char* path) {
+    std::ifstream in(path);
+    const turnora::Json j = turnora::Json::parse(in);
+    turnora::bridge::PrintTicketPayload p;
+    p.printer_name = j.at("printer_name").get<std::string>();
+    p.ticket_id = j.at("ticket_id").get<std::uint64_t>();
+    p.ticket_number = j.at("ticket_number").get<std::uint64_t>();
+    p.ticket_label = j.at("ticket_label").get<std::string>();
+    p.service_name = j.at("service_name").get<std::string>();
+    p.service_color = j.at("service_color").get<std::string>();
+    p.priority_name = j.at("priority_name").get<std::string>();
+    p.unit_name = j.at("unit_name").get<std::string>();
+    p.workspace_name = j.at("workspace_name").get<std::string>();
+    p.created_at = j.at("created_at").get<std::string>();
+    p.tracking_url = j.at("tracking_url").get<std::string>();
+    return p;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s RESOURCE_DIR TICKET.json ITERATIONS\n", argv[0]);
+        return 2;
+    }
+    const turnora::AppHandle app(std::filesystem::path(argv[1]), std::nullopt);
+    const auto payload = read_ticket(argv[2]);
+    const long iterations = std::strtol(argv[3], nullptr, 10);
+    const turnora::LogSink quiet = [](std::string_view) {};
+
+    std::size_t bytes = turnora::commands::build_ticket_bytes(payload, app, quiet).size();
+    if (bytes < 3000) {
+        std::fprintf(stderr, "the ticket has no logo: is %s/icons/logo.png there?\n", argv[1]);
+        return 1;
+    }
+    for (long i = 0; i < std::min(50L, iterations); ++i) {
+        bytes = turnora::commands::build_ticket_bytes(payload, app, quiet).size();
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (long i = 0; i < iterations; ++i) {
+        bytes = turnora::commands::build_ticket_bytes(payload, app, quiet).size();
+    }
+    const std::chrono::duration<double, std::milli> elapsed =
+        std::chrono::steady_clock::now() - start;
+    std::printf("turnora build_ticket_bytes\t%.4f\t%zu\n",
+                elapsed.count() / static_cast<double>(iterations), bytes);
+    return 0;
+}
