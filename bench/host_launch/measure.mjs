@@ -1,0 +1,209 @@
+// Launch to page loaded, and the whole process tree's memory at rest, of the
+// kiosk host and of Chromium in app mode showing the same built page.
+//
+// "Page loaded" is the page's own load event, observed the same way for both:
+// a one-line script placed before every page script fetches a beacon address
+// on a loopback server run here, and the clock stops when that request
+// arrives. The host places it with --bench-beacon (a user script, as it places
+// its bridge); for Chromium the server that serves the build folder adds it
+// to index.html. Launch time runs from spawning the process to the beacon.
+//
+// Memory is the sum of PSS (/proc/PID/smaps_rollup) over the started process
+// and every process it started (web, network, GPU, zygote, helpers), some
+// seconds after the load, with the page idle.
+//
+//   node measure.mjs --host BIN --dist DIR [--runs N] [--rest-ms MS]
+import { spawn } from "node:child_process";
+import { mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from "node:fs";
+import { createServer } from "node:http";
+import { tmpdir } from "node:os";
+import { extname, join, normalize } from "node:path";
+import { parseArgs } from "node:util";
+
+const { values: opts } = parseArgs({
+  options: {
+    host: { type: "string" },
+    dist: { type: "string" },
+    runs: { type: "string", default: "5" },
+    "rest-ms": { type: "string", default: "3000" },
+    chromium: { type: "string", default: "chromium" },
+  },
+});
+if (!opts.host || !opts.dist) {
+  console.error("usage: node measure.mjs --host BIN --dist DIR [--runs N] [--rest-ms MS]");
+  process.exit(2);
+}
+const runs = Number(opts.runs);
+const restMs = Number(opts["rest-ms"]);
+
+const BEACON_SNIPPET = (address) =>
+  `<script>addEventListener("load", () => { fetch(${JSON.stringify(address)}, { mode: "no-cors", cache: "no-store" }).catch(() => {}); }, { once: true });</script>`;
+
+const TYPES = {
+  ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml",
+  ".png": "image/jpeg", ".woff2": "font/woff2", ".json": "application/json",
+};
+
+// ---- the loopback server: build folder for Chromium, and the beacon ----
+const waiting = new Map(); // run id -> resolve(time)
+let port = 0;
+const server = createServer((req, res) => {
+  const url = new URL(req.url, "http://127.0.0.1");
+  if (url.pathname === "/__loaded") {
+    const resolve = waiting.get(url.searchParams.get("run"));
+    if (resolve) resolve(performance.now());
+    res.writeHead(204, { "access-control-allow-origin": "*" });
+    res.end();
+    return;
+  }
+  let path = normalize(decodeURIComponent(url.pathname)).replace(/^(\.\.[/\\])+/, "");
+  if (path === "/" || path === "") path = "/index.html";
+  let file = join(opts.dist, path);
+  try {
+    if (!statSync(file).isFile()) throw new Error();
+  } catch {
+    file = join(opts.dist, "index.html");
+    path = "/index.html";
+  }
+  let body = readFileSync(file);
+  if (path === "/index.html") {
+    const run = url.searchParams.get("run") ?? "";
+    const snippet = BEACON_SNIPPET(`/__loaded?run=${run}`);
+    body = Buffer.from(body.toString("utf8").replace(/<head>/i, (h) => h + snippet));
+  }
+  res.writeHead(200, { "content-type": TYPES[extname(file)] ?? "application/octet-stream" });
+  res.end(body);
+});
+await new Promise((r) => server.listen(0, "127.0.0.1", r));
+port = server.address().port;
+
+// ---- process tree and memory ----
+function processTable() {
+  const table = [];
+  for (const name of readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, "utf8");
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      table.push({ pid: Number(name), ppid: Number(fields[1]), pgid: Number(fields[2]) });
+    } catch {
+      // ended meanwhile
+    }
+  }
+  return table;
+}
+
+// The started process, all its descendants, and anything left in its group.
+function treeOf(root) {
+  const table = processTable();
+  const members = new Set([root]);
+  let grew = true;
+  while (grew) {
+    grew = false;
+    for (const p of table) {
+      if (!members.has(p.pid) && (members.has(p.ppid) || p.pgid === root)) {
+        members.add(p.pid);
+        grew = true;
+      }
+    }
+  }
+  return [...members];
+}
+
+function pssKiB(pid) {
+  try {
+    const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+    const match = /^Pss:\s+(\d+) kB/m.exec(rollup);
+    return match ? Number(match[1]) : 0;
+  } catch {
+    return 0;
+  }
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function endGroup(child) {
+  const exited = new Promise((r) => (child.exitCode !== null ? r() : child.once("exit", r)));
+  try { process.kill(-child.pid, "SIGTERM"); } catch {}
+  const timedOut = await Promise.race([exited.then(() => false), sleep(5000).then(() => true)]);
+  if (timedOut) {
+    try { process.kill(-child.pid, "SIGKILL"); } catch {}
+    await exited;
+  }
+  // Helpers that outlived the leader (same group) go too.
+  try { process.kill(-child.pid, "SIGKILL"); } catch {}
+}
+
+// ---- one launch ----
+let runCounter = 0;
+async function launch(kind, profile) {
+  const run = `${kind}-${++runCounter}`;
+  const beacon = `http://127.0.0.1:${port}/__loaded?run=${run}`;
+  const [command, args] =
+    kind === "host"
+      ? [opts.host, ["--data-dir", profile, "--bench-beacon", beacon]]
+      : [opts.chromium, [
+          `--app=http://127.0.0.1:${port}/index.html?run=${run}`,
+          "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+          "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`,
+        ]];
+  const loaded = new Promise((resolve) => waiting.set(run, resolve));
+  const started = performance.now();
+  const child = spawn(command, args, { detached: true, stdio: ["ignore", "ignore", "pipe"] });
+  let stderr = "";
+  child.stderr.on("data", (d) => (stderr = (stderr + d).slice(-4000)));
+  const exitedEarly = new Promise((r) => child.once("exit", (code) => r(code)));
+  const outcome = await Promise.race([
+    loaded.then((t) => ({ ms: t - started })),
+    exitedEarly.then((code) => ({ error: `${kind} exited (${code}) before the page loaded\n${stderr}` })),
+    sleep(30000).then(() => ({ error: `${kind}: no load within 30 s\n${stderr}` })),
+  ]);
+  waiting.delete(run);
+  if (outcome.error) {
+    await endGroup(child);
+    throw new Error(outcome.error);
+  }
+  await sleep(restMs);
+  const tree = treeOf(child.pid);
+  const pss = tree.reduce((sum, pid) => sum + pssKiB(pid), 0);
+  await endGroup(child);
+  return { launchMs: outcome.ms, pssMiB: pss / 1024, processes: tree.length };
+}
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  const m = Math.floor(s.length / 2);
+  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
+};
+
+const profiles = { host: mkdtempSync(join(tmpdir(), "bench-host-")), chromium: mkdtempSync(join(tmpdir(), "bench-chromium-")) };
+const results = { host: [], chromium: [] };
+try {
+  // One warm-up each (first start fills the profile and the file cache), then
+  // alternate so that both see the same machine.
+  await launch("host", profiles.host);
+  await launch("chromium", profiles.chromium);
+  for (let i = 0; i < runs; i++) {
+    for (const kind of ["host", "chromium"]) {
+      const r = await launch(kind, profiles[kind]);
+      results[kind].push(r);
+      console.log(`${kind.padEnd(8)} run ${i + 1}: launch ${r.launchMs.toFixed(0)} ms, tree ${r.pssMiB.toFixed(1)} MiB PSS in ${r.processes} processes`);
+    }
+  }
+} finally {
+  server.close();
+  for (const dir of Object.values(profiles)) rmSync(dir, { recursive: true, force: true });
+}
+
+const summary = (kind) => ({
+  launch: median(results[kind].map((r) => r.launchMs)),
+  pss: median(results[kind].map((r) => r.pssMiB)),
+});
+const ours = summary("host");
+const peer = summary("chromium");
+const launchRatio = ours.launch / peer.launch;
+const pssRatio = ours.pss / peer.pss;
+console.log("");
+console.log(`medians of ${runs} runs          turnora-totem   chromium --app   ratio`);
+console.log(`launch to page loaded   ${ours.launch.toFixed(0).padStart(9)} ms ${peer.launch.toFixed(0).padStart(13)} ms   ${launchRatio.toFixed(2)}x   (target <= 0.80x: ${launchRatio <= 0.8 ? "met" : "MISSED"})`);
+console.log(`process tree PSS        ${ours.pss.toFixed(1).padStart(8)} MiB ${peer.pss.toFixed(1).padStart(12)} MiB   ${pssRatio.toFixed(2)}x   (target <= 200 MiB: ${ours.pss <= 200 ? "met" : "MISSED"})`);
