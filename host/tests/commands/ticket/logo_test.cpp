@@ -246,6 +246,43 @@ TEST(PngDecode, ReadsOtherLayouts) {
     ASSERT_TRUE(decoded) << decoded.error();
     EXPECT_EQ(to_grey(std::move(decoded).value()).pixels, (Bytes{18, 54, 18}));
 
+    // interlaced (Adam7) grey with alpha: every pixel distinct
+    Bytes interlaced_png;
+    {
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        png_set_write_fn(
+            png, &interlaced_png,
+            [](png_structp p, png_bytep data, png_size_t size) {
+                auto* sink = static_cast<Bytes*>(png_get_io_ptr(p));
+                sink->insert(sink->end(), data, data + size);
+            },
+            nullptr);
+        png_set_IHDR(png, info, 9, 9, 8, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_INTERLACE_ADAM7,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        Bytes pixels(162);
+        std::vector<png_bytep> rows(9);
+        for (std::size_t i = 0; i < 81; ++i) {
+            pixels[2 * i] = static_cast<std::uint8_t>(3 * i);
+            pixels[2 * i + 1] = static_cast<std::uint8_t>(i % 2 == 0 ? 0 : 255);
+        }
+        for (std::size_t y = 0; y < 9; ++y) {
+            rows[y] = pixels.data() + y * 18;
+        }
+        png_write_image(png, rows.data());
+        png_write_end(png, nullptr);
+        png_destroy_write_struct(&png, &info);
+    }
+    decoded = decode_png(interlaced_png);
+    ASSERT_TRUE(decoded) << decoded.error();
+    Bytes expected(81);
+    for (std::size_t i = 0; i < 81; ++i) {
+        expected[i] = static_cast<std::uint8_t>(3 * i);
+    }
+    EXPECT_EQ(decoded.value().channels, 1);
+    EXPECT_EQ(decoded.value().pixels, expected);
+
     EXPECT_FALSE(decode_png(Bytes{0x89, 'P', 'N', 'G'}));
     EXPECT_FALSE(decode_png_file(dir.path() / "missing.png"));
 }
