@@ -18,8 +18,10 @@ std::shared_ptr<ProcessRunner> make_native_process_runner() {
     return std::make_shared<PosixProcessRunner>();
 }
 
+// The CUPS listing asks the scheduler itself: no child process to run or bound.
 std::shared_ptr<PrinterListingSource> make_native_listing_source(
-    std::shared_ptr<ProcessRunner> /*runner*/, std::chrono::milliseconds /*bound*/) {
+    std::shared_ptr<ProcessRunner> /*runner*/,  // NOLINT(performance-unnecessary-value-param)
+    std::chrono::milliseconds /*bound*/) {
     return std::make_shared<CupsListingSource>();
 }
 

@@ -33,10 +33,11 @@ TEST(CupsPrinters, ListsTheQueuesWithTheDefaultMarked) {
     const auto printers = list(log);
     ASSERT_TRUE(printers.is_ok()) << printers.error();
     EXPECT_EQ(printers.value(), (std::vector<PrinterInfo>{{"Balcao", false}, {"Recepcao", true}}));
+    const std::string normalised =
+        R"([Linux] JSON normalizado: [{"Name":"Balcao","Default":false},)"
+        R"({"Name":"Recepcao","Default":true}])";
     EXPECT_EQ(log, (Lines{"[get_printers] Iniciando busca de impressoras",
-                          "[Linux] Listando destinos CUPS",
-                          R"([Linux] JSON normalizado: [{"Name":"Balcao","Default":false},)"
-                          R"({"Name":"Recepcao","Default":true}])",
+                          "[Linux] Listando destinos CUPS", normalised,
                           "[Linux] Impressora encontrada: Balcao (default: false)",
                           "[Linux] Impressora encontrada: Recepcao (default: true)",
                           "[Linux] Total de impressoras: 2"}));
