@@ -152,8 +152,10 @@ int start(int argc, char** argv) {
             },
             window.get()));
     }
-    window->show();
+    // Start the web processes and the load first: they then overlap with
+    // mapping the window.
     view.load_page();
+    window->show();
     gtk_main();
     for (const guint source : signal_sources) {
         g_source_remove(source);
