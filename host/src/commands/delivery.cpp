@@ -135,6 +135,7 @@ DeliveryProfile windows_delivery_profile() {
 DeliveryProfile cups_delivery_profile() {
     DeliveryProfile p;
     p.raw_done_line_start = "[print_ticket] sent raw to printer via cupsWriteRequestData (written ";
+    p.open_failure_reason_line_start = "[print_ticket] cupsGetNamedDest: ";
     p.open_failed_line = "[print_ticket] cupsGetNamedDest failed, falling back to lp";
     p.named_fallback_done_line = "[print_ticket] sent raw to printer via lp command (fallback)";
     p.default_fallback_done_line = "[print_ticket] print started (lp default destination)";
@@ -173,6 +174,9 @@ Status deliver_ticket(std::span<const std::uint8_t> bytes, std::uint64_t ticket_
     }
     Result<std::unique_ptr<PrinterConnection>> opened = tools.spooler.open(*printer_name);
     if (!opened || !opened.value()) {
+        if (!profile.open_failure_reason_line_start.empty() && !opened) {
+            log(profile.open_failure_reason_line_start + opened.error());
+        }
         log(profile.open_failed_line);
         return run_fallback(
             profile.named_fallback(*printer_name, file_text), profile.named_fallback_start_failure,

@@ -20,6 +20,8 @@ namespace turnora::commands {
 struct DeliveryProfile {
     std::string raw_done_line_start;  // followed by the count written and " bytes)"
     std::string open_failed_line;
+    // When not empty, logged before open_failed_line with the spooler's reason.
+    std::string open_failure_reason_line_start;
     std::string named_fallback_done_line;
     std::string default_fallback_done_line;
     std::string named_fallback_start_failure;   // followed by the system's description

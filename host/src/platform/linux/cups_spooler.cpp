@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/linux/cups_connection.h"
+
 namespace turnora::platform {
 
 namespace {
@@ -91,7 +93,13 @@ Result<std::unique_ptr<PrinterConnection>> CupsSpooler::open(std::string_view na
     DestPtr dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(),
                                   instance.empty() ? nullptr : instance.c_str()));
     if (!dest) {
-        return Opened::fail(cupsLastErrorString());
+        // The scheduler's answer for an unknown name and for being down can
+        // read alike; say which it is.
+        std::string reason = cupsLastErrorString();
+        if (const auto reachable = connect_to_scheduler(); !reachable) {
+            reason = "scheduler unreachable at " + reachable.error();
+        }
+        return Opened::fail(reason);
     }
     return Opened::ok(std::make_unique<CupsPrinter>(std::move(dest)));
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "capture.h"
@@ -108,8 +109,9 @@ TEST_F(CupsDelivery, UnknownPrinterTakesTheLpFallbackWhichRefusesIt) {
     EXPECT_EQ(outcome.error(),
               "Erro ao enviar para impressora (lp fallback): lp: Error - The printer or class "
               "does not exist.\n");
-    EXPECT_EQ(log,
-              (Lines{wrote_line(), "[print_ticket] cupsGetNamedDest failed, falling back to lp"}));
+    EXPECT_EQ(log, (Lines{wrote_line(),
+                          "[print_ticket] cupsGetNamedDest: The printer or class does not exist.",
+                          "[print_ticket] cupsGetNamedDest failed, falling back to lp"}));
 }
 
 TEST_F(CupsDelivery, LpFallbackDeliversTheBytesUnchanged) {
@@ -124,9 +126,26 @@ TEST_F(CupsDelivery, LpFallbackDeliversTheBytesUnchanged) {
     ASSERT_TRUE(outcome.is_ok()) << outcome.error();
     ASSERT_TRUE(wait_for(capture));
     EXPECT_EQ(read_bytes(capture), bytes);
-    EXPECT_EQ(log,
-              (Lines{wrote_line(), "[print_ticket] cupsGetNamedDest failed, falling back to lp",
-                     "[print_ticket] sent raw to printer via lp command (fallback)"}));
+    EXPECT_EQ(log, (Lines{wrote_line(),
+                          "[print_ticket] cupsGetNamedDest: The printer or class does not exist.",
+                          "[print_ticket] cupsGetNamedDest failed, falling back to lp",
+                          "[print_ticket] sent raw to printer via lp command (fallback)"}));
+}
+
+TEST_F(CupsDelivery, SchedulerThatIsDownIsNamedAsSuch) {
+    // libcups reads CUPS_SERVER once per thread: a fresh thread sees the change.
+    const std::string server = std::getenv("CUPS_SERVER");
+    ::setenv("CUPS_SERVER", "/nonexistent/turnora/cups.sock", 1);
+    Status outcome = ok_status();
+    std::thread([&] {
+        const std::vector<std::uint8_t> bytes{0x1B, 0x40};
+        outcome = deliver(bytes, std::string("Balcao"));
+    }).join();
+    ::setenv("CUPS_SERVER", server.c_str(), 1);
+    ASSERT_FALSE(outcome.is_ok());
+    EXPECT_EQ(log.at(1),
+              "[print_ticket] cupsGetNamedDest: scheduler unreachable at "
+              "/nonexistent/turnora/cups.sock: No such file or directory");
 }
 
 }  // namespace

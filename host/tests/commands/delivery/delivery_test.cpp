@@ -156,19 +156,25 @@ TEST_F(Delivery, PrinterThatCannotBeOpenedTakesThePrintCommand) {
             EXPECT_EQ(command.arguments, (Calls{"-d", name, "-o", "raw", file_text()}));
         }
         EXPECT_EQ(runner.bounds[0], std::chrono::milliseconds(60'000));
-        const std::string open_failed =
-            windows ? "[print_ticket] OpenPrinterW failed, falling back to cmd print"
-                    : "[print_ticket] cupsGetNamedDest failed, falling back to lp";
+        const Calls open_failed =
+            windows ? Calls{"[print_ticket] OpenPrinterW failed, falling back to cmd print"}
+                    : Calls{"[print_ticket] cupsGetNamedDest: The printer or class does not exist.",
+                            "[print_ticket] cupsGetNamedDest failed, falling back to lp"};
         if (c.failure.empty()) {
             ASSERT_TRUE(outcome.is_ok()) << outcome.error();
             const std::string done =
                 windows ? "[print_ticket] sent raw to printer via print command (fallback)"
                         : "[print_ticket] sent raw to printer via lp command (fallback)";
-            EXPECT_EQ(log, (Calls{wrote_line(), open_failed, done}));
+            Calls expected{wrote_line()};
+            expected.insert(expected.end(), open_failed.begin(), open_failed.end());
+            expected.push_back(done);
+            EXPECT_EQ(log, expected);
         } else {
             ASSERT_FALSE(outcome.is_ok());
             EXPECT_EQ(outcome.error(), c.failure);
-            EXPECT_EQ(log, (Calls{wrote_line(), open_failed}));
+            Calls expected{wrote_line()};
+            expected.insert(expected.end(), open_failed.begin(), open_failed.end());
+            EXPECT_EQ(log, expected);
         }
     }
 }
