@@ -77,6 +77,11 @@ TEST(QrRasterBlock, SizesFollowTheVersion) {
     }
 }
 
+TEST(QrRasterBlock, TextWithNulIsEncodedWhole) {
+    const Bytes block = encode(std::string("a\0b", 3));
+    ASSERT_EQ(block.size(), 11u + 37 * 290 + 1);
+}
+
 TEST(QrRasterBlock, PaddingBitsBeyondTheImageStayWhite) {
     const Bytes block = encode("");  // version 1: 290 dots, 36 bytes and 2 dots a row
     const Raster r = raster_of(block);
