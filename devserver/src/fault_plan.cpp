@@ -35,6 +35,10 @@ Result<bool> flag_field(const Json& body, const char* key) {
 
 }  // namespace
 
+bool is_loopback_peer(std::string_view address) {
+    return address.starts_with("127.") || address == "::1" || address.starts_with("::ffff:127.");
+}
+
 Result<FaultRule> parse_fault_rule(std::string_view body) {
     using Fail = Result<FaultRule>;
     const Json json = Json::parse(body, nullptr, false);

@@ -15,6 +15,10 @@ inline constexpr std::string_view fault_route_totem = "GET /api/totem";
 inline constexpr std::string_view fault_route_pin_verify = "POST /api/devices/pin/verify";
 inline constexpr std::string_view fault_route_tickets = "POST /api/tickets";
 
+// Fault rules are taken only from these peers: 127.0.0.0/8 and ::1, also
+// written as IPv4-mapped IPv6 addresses.
+[[nodiscard]] bool is_loopback_peer(std::string_view address);
+
 // What happens to one request: wait `delay` first, then either close the
 // connection without an answer (`drop`), answer a body that is not JSON
 // (`malformed`, with `status` or 200), answer `status` with a JSON error body,

@@ -38,10 +38,6 @@ void reply_method_not_allowed(httplib::Response& response, std::string_view allo
     reply_error(response, 405, "method not allowed");
 }
 
-bool is_loopback_peer(const std::string& address) {
-    return address.starts_with("127.") || address == "::1" || address.starts_with("::ffff:127.");
-}
-
 Json catalog_json(const std::vector<CatalogEntry>& entries) {
     Json list = Json::array();
     for (const CatalogEntry& entry : entries) {

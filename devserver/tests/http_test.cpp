@@ -54,6 +54,7 @@ struct ServerSetup {
     std::optional<std::string> db_path;
     std::string seed = std::string(demo_seed_json());
     bool faults = false;
+    std::optional<std::string> public_url;
 };
 
 class RunningServer {
@@ -73,6 +74,7 @@ class RunningServer {
         ServerConfig config;
         config.cors = CorsPolicy{{"http://localhost:1420"}, false};
         config.faults = setup.faults;
+        config.public_url = setup.public_url;
         server_ = std::make_unique<DevServer>(std::move(store).value(), clock, config);
         const auto port = server_->bind();
         if (!port) {
@@ -338,11 +340,14 @@ TEST_F(DevServerHttp, NumberingContinuesAfterARestartWithTheSameDatabase) {
         issue(client, "demo-centro", R"({"service_id":1,"priority_id":2})");
         issue(client, "demo-centro", R"({"service_id":1,"priority_id":2,"printer_name":"Balcão"})");
     }
+    setup.public_url = "https://filas.example";
     const RunningServer server(clock_, setup);
     auto client = server.client();
     const auto third = issue(client, "demo-centro", R"({"service_id":1,"priority_id":2})");
     ASSERT_TRUE(third);
     EXPECT_EQ(body_of(third)["ticket"]["label"], "A003");
+    EXPECT_TRUE(
+        body_of(third)["tracking_url"].get<std::string>().starts_with("https://filas.example/t/"));
     EXPECT_EQ(body_of(third)["ticket"]["id"], 3);
     const auto totem = client.Get("/api/totem/demo-centro");
     EXPECT_EQ(body_of(totem)["workspace"]["unit"]["services"].size(), 4u) << "seeded once";

@@ -211,6 +211,15 @@ TEST(FaultRules, RefuseWhatMakesNoSense) {
     }
 }
 
+TEST(FaultRules, AreTakenFromLoopbackPeersOnly) {
+    for (const char* peer : {"127.0.0.1", "127.1.2.3", "::1", "::ffff:127.0.0.1"}) {
+        EXPECT_TRUE(is_loopback_peer(peer)) << peer;
+    }
+    for (const char* peer : {"10.0.0.5", "::ffff:10.0.0.5", "128.0.0.1", "fe80::1", "", "::"}) {
+        EXPECT_FALSE(is_loopback_peer(peer)) << peer;
+    }
+}
+
 TEST(FaultPlan, CountsTimesAndLetsANewRuleReplaceTheOld) {
     FaultPlan plan;
     plan.add(FaultRule{"GET /api/totem", Fault{{}, 500, false, false}, 2});
