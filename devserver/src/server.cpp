@@ -91,6 +91,11 @@ DevServer::DevServer(std::unique_ptr<QueueStore> store, const Clock& clock, Serv
       config_(std::move(config)) {
     http_->new_task_queue = [] { return new httplib::ThreadPool(16); };
     http_->set_payload_max_length(max_body_bytes);
+    if (config_.faults) {
+        // One request per connection: browsers silently resend a request whose
+        // reused connection closes before any answer, which would hide a dropped one.
+        http_->set_keep_alive_max_count(1);
+    }
     const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
         handle(request, response);
     };
