@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "commands/printing_service.h"
+#include "commands/ticket_document.h"
 #include "platform/linux/posix_process.h"
 
 namespace {
@@ -151,6 +152,13 @@ int main(int argc, char** argv) {
             ours.push_back(ours_once());
         }
     }
+    std::vector<double> composing;  // the ticket alone, for reading the results
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        const auto bytes =
+            turnora::commands::build_ticket_bytes(payload, app, [](std::string_view) {});
+        composing.push_back(ms_since(start) + 0 * static_cast<double>(bytes.size()));
+    }
     const double ours_median = median(ours);
     const double lp_median = median(peer);
     std::printf("ticket: %zu bytes, %d runs each, to the last byte at the virtual printer\n",
@@ -162,6 +170,7 @@ int main(int argc, char** argv) {
         "  lp -d %s -o raw FILE  median %7.2f ms  min %7.2f ms  (returned: median %.2f ms)\n",
         printer.c_str(), lp_median, *std::min_element(peer.begin(), peer.end()),
         median(lp_returned));
+    std::printf("  (composing the ticket alone: median %.2f ms)\n", median(composing));
     std::printf("ratio print_ticket / lp: %.2fx (target <= 0.50x)\n", ours_median / lp_median);
     return 0;
 }

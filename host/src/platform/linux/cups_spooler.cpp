@@ -2,6 +2,7 @@
 
 #include <cups/cups.h>
 
+#include <array>
 #include <string>
 
 #include "platform/linux/cups_connection.h"
@@ -15,73 +16,111 @@ struct DestFree {
 };
 using DestPtr = std::unique_ptr<cups_dest_t, DestFree>;
 
+struct IppDelete {
+    void operator()(ipp_t* ipp) const { ippDelete(ipp); }
+};
+using IppPtr = std::unique_ptr<ipp_t, IppDelete>;
+
+// The queue's address and the HTTP resource its jobs are posted to.
+struct QueueAddress {
+    std::string uri;
+    std::string resource;
+};
+
+QueueAddress address_of(const cups_dest_t& dest) {
+    const char* supported = cupsGetOption("printer-uri-supported", dest.num_options, dest.options);
+    QueueAddress address;
+    address.uri =
+        supported != nullptr ? supported : std::string("ipp://localhost/printers/") + dest.name;
+    std::array<char, 32> scheme{};
+    std::array<char, 256> user{};
+    std::array<char, 256> host{};
+    std::array<char, 1024> resource{};
+    int port = 0;
+    if (httpSeparateURI(HTTP_URI_CODING_ALL, address.uri.c_str(), scheme.data(),
+                        static_cast<int>(scheme.size()), user.data(), static_cast<int>(user.size()),
+                        host.data(), static_cast<int>(host.size()), &port, resource.data(),
+                        static_cast<int>(resource.size())) >= HTTP_URI_STATUS_OK) {
+        address.resource = resource.data();
+    } else {
+        address.resource = std::string("/printers/") + dest.name;
+    }
+    return address;
+}
+
 class CupsPrinter final : public PrinterConnection {
   public:
-    explicit CupsPrinter(DestPtr dest) : dest_(std::move(dest)) {}
-    CupsPrinter(const CupsPrinter&) = delete;
-    CupsPrinter& operator=(const CupsPrinter&) = delete;
-    ~CupsPrinter() override {
-        if (job_id_ != 0 && !finished_) {
-            cancel();  // a document that was never ended must not print half
-        }
-    }
+    CupsPrinter(SchedulerConnection http, DestPtr dest)
+        : http_(std::move(http)), dest_(std::move(dest)), address_(address_of(*dest_)) {}
 
+    // The job is made of the request and its data: nothing to refuse yet.
     Result<Unit> start_document(std::string_view title) override {
-        const std::string title_text(title);
-        job_id_ = cupsCreateJob(CUPS_HTTP_DEFAULT, dest_->name, title_text.c_str(),
-                                dest_->num_options, dest_->options);
-        if (job_id_ == 0) {
-            return Result<Unit>::fail("cupsCreateJob");
-        }
-        if (cupsStartDocument(CUPS_HTTP_DEFAULT, dest_->name, job_id_, title_text.c_str(),
-                              CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
-            cancel();
-            return Result<Unit>::fail("cupsStartDocument");
-        }
+        const std::string job_name(title);
+        request_.reset(ippNewRequest(IPP_OP_PRINT_JOB));
+        ipp_t* request = request_.get();
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                     address_.uri.c_str());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                     cupsUser());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
+                     job_name.c_str());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+                     CUPS_FORMAT_RAW);
+        cupsEncodeOptions2(request, dest_->num_options, dest_->options, IPP_TAG_OPERATION);
+        cupsEncodeOptions2(request, dest_->num_options, dest_->options, IPP_TAG_JOB);
         return ok_status();
     }
 
-    // CUPS has no pages for raw data; a page is a no-op.
+    // CUPS has no pages for raw data; a page is nothing.
     Result<Unit> start_page() override { return ok_status(); }
     void end_page() override {}
 
     Result<std::size_t> write(std::span<const std::uint8_t> bytes) override {
-        if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(bytes.data()),
+        const http_status_t sent =
+            cupsSendRequest(http_.get(), request_.get(), address_.resource.c_str(),
+                            ippLength(request_.get()) + bytes.size());
+        awaiting_answer_ = sent == HTTP_STATUS_CONTINUE || sent == HTTP_STATUS_OK;
+        if (sent != HTTP_STATUS_CONTINUE) {
+            return Result<std::size_t>::fail("cupsSendRequest");
+        }
+        if (cupsWriteRequestData(http_.get(), reinterpret_cast<const char*>(bytes.data()),
                                  bytes.size()) != HTTP_STATUS_CONTINUE) {
-            write_failed_ = true;
             return Result<std::size_t>::fail("cupsWriteRequestData");
         }
+        data_sent_ = true;
         return Result<std::size_t>::ok(bytes.size());
     }
 
     Result<Unit> end_document() override {
-        const ipp_status_t status = cupsFinishDocument(CUPS_HTTP_DEFAULT, dest_->name);
-        if (write_failed_ || status > IPP_STATUS_OK_EVENTS_COMPLETE) {
-            cancel();
-            return Result<Unit>::fail("cupsFinishDocument");
+        if (!awaiting_answer_) {
+            httpFlush(http_.get());
+            return data_sent_ ? Result<Unit>::fail("cupsGetResponse") : ok_status();
         }
-        finished_ = true;
+        awaiting_answer_ = false;
+        const IppPtr answer(cupsGetResponse(http_.get(), address_.resource.c_str()));
+        if (!data_sent_ || !answer || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+            return Result<Unit>::fail("cupsGetResponse");
+        }
         return ok_status();
     }
 
   private:
-    void cancel() {
-        if (job_id_ != 0) {
-            cupsCancelJob2(CUPS_HTTP_DEFAULT, dest_->name, job_id_, 0);
-        }
-        finished_ = true;
-    }
-
+    SchedulerConnection http_;
     DestPtr dest_;
-    int job_id_ = 0;
-    bool write_failed_ = false;
-    bool finished_ = false;
+    QueueAddress address_;
+    IppPtr request_;
+    bool awaiting_answer_ = false;
+    bool data_sent_ = false;
 };
 
 }  // namespace
 
 Result<std::unique_ptr<PrinterConnection>> CupsSpooler::open(std::string_view name) {
     using Opened = Result<std::unique_ptr<PrinterConnection>>;
+    Result<SchedulerConnection> http = connect_to_scheduler();
+    if (!http) {
+        return Opened::fail("scheduler unreachable at " + http.error());
+    }
     // "queue/instance" names an instance of a queue, as lp -d does.
     const std::string full(name);
     const std::size_t slash = full.find('/');
@@ -90,18 +129,12 @@ Result<std::unique_ptr<PrinterConnection>> CupsSpooler::open(std::string_view na
     if (queue.empty()) {
         return Opened::fail("The printer or class does not exist.");
     }
-    DestPtr dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(),
+    DestPtr dest(cupsGetNamedDest(http.value().get(), queue.c_str(),
                                   instance.empty() ? nullptr : instance.c_str()));
     if (!dest) {
-        // The scheduler's answer for an unknown name and for being down can
-        // read alike; say which it is.
-        std::string reason = cupsLastErrorString();
-        if (const auto reachable = connect_to_scheduler(); !reachable) {
-            reason = "scheduler unreachable at " + reachable.error();
-        }
-        return Opened::fail(reason);
+        return Opened::fail(cupsLastErrorString());
     }
-    return Opened::ok(std::make_unique<CupsPrinter>(std::move(dest)));
+    return Opened::ok(std::make_unique<CupsPrinter>(std::move(http).value(), std::move(dest)));
 }
 
 }  // namespace turnora::platform

@@ -132,6 +132,20 @@ TEST_F(CupsDelivery, LpFallbackDeliversTheBytesUnchanged) {
                           "[print_ticket] sent raw to printer via lp command (fallback)"}));
 }
 
+TEST_F(CupsDelivery, QueueThatRejectsJobsIsARefusalWithoutFallback) {
+    const auto admin = [&](const char* tool) {
+        const auto done = platform.runner->run({tool, {"Balcao"}}, std::chrono::seconds(30));
+        ASSERT_TRUE(done.is_ok() && done.value().exit_status == 0) << tool;
+    };
+    admin("cupsreject");
+    const std::vector<std::uint8_t> bytes{0x1B, 0x40};
+    const Status outcome = deliver(bytes, std::string("Balcao"));
+    admin("cupsaccept");
+    ASSERT_FALSE(outcome.is_ok());
+    EXPECT_EQ(outcome.error(), "cupsGetResponse falhou");
+    EXPECT_EQ(log, Lines{wrote_line()});
+}
+
 TEST_F(CupsDelivery, SchedulerThatIsDownIsNamedAsSuch) {
     // libcups reads CUPS_SERVER once per thread: a fresh thread sees the change.
     const std::string server = std::getenv("CUPS_SERVER");
