@@ -5,10 +5,19 @@ import assert from "node:assert/strict";
 import { createServer } from "node:http";
 import { after, before, describe, test } from "node:test";
 
-import { PAGE_ORIGIN, invoke, startDriver, startHost, tempFolder } from "./lib/host.mjs";
+import { PAGE_ORIGIN, descendantsOf, invoke, startDriver, startHost, tempFolder } from "./lib/host.mjs";
+
+/** Polls `condition` every 50 ms for up to 20 s. */
+async function until(condition) {
+  for (let i = 0; i < 400; i++) {
+    if (condition()) return;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  assert.fail(`still not true after 20 s: ${condition}`);
+}
 
 /** A loopback web server that counts the requests it gets. */
-async function foreignSite() {
+async function countingSite() {
   let hits = 0;
   const server = createServer((req, res) => {
     hits++;
@@ -105,7 +114,7 @@ describe("kiosk host", () => {
   });
 
   test("refuses to leave the page origin, in the main frame and in subframes", async () => {
-    const site = await foreignSite();
+    const site = await countingSite();
     try {
       const seen = await session.executeAsync(
         `const [foreign, done] = arguments;
@@ -124,6 +133,41 @@ describe("kiosk host", () => {
     } finally {
       await site.close();
     }
+  });
+});
+
+describe("kiosk host when its web process dies", () => {
+  let driver;
+  let profile;
+  let loads;
+
+  before(async () => {
+    driver = await startDriver();
+    profile = tempFolder();
+    loads = await countingSite();
+  });
+
+  after(async () => {
+    // WebDriver drops a session whose page crashed; the host lives on.
+    for (const p of descendantsOf(driver.pid)) {
+      if (p.command[0]?.endsWith("/turnora-totem")) process.kill(p.pid, "SIGTERM");
+    }
+    await driver?.stop();
+    await loads?.close();
+    profile?.dispose();
+  });
+
+  test("reloads the page and says so in one line", async () => {
+    // The host tells a loopback address each time its page has loaded.
+    await startHost(driver, { dataDir: profile.path, args: ["--bench-beacon", loads.url] });
+    await until(() => loads.hits() === 1);
+    const webProcesses = descendantsOf(driver.pid).filter((p) => p.command[0]?.endsWith("/WebKitWebProcess"));
+    assert.equal(webProcesses.length, 1, JSON.stringify(webProcesses));
+    process.kill(webProcesses[0].pid, "SIGKILL");
+
+    await until(() => loads.hits() === 2);
+    const lines = driver.output().split("\n").filter((l) => l.startsWith("[host] web process ended"));
+    assert.deepEqual(lines, ["[host] web process ended (crashed), reloading the page"]);
   });
 });
 

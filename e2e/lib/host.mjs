@@ -1,7 +1,7 @@
 // Starts WebKitWebDriver and sessions of the real kiosk host under it.
 // The caller provides the display and the Secret Service (e2e/run does).
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync, existsSync } from "node:fs";
+import { mkdtempSync, readFileSync, readdirSync, rmSync, existsSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
@@ -62,6 +62,7 @@ export async function startDriver() {
   }
   return {
     url,
+    pid: child.pid,
     output: () => output,
     async stop() {
       if (child.exitCode === null && child.signalCode === null) {
@@ -70,6 +71,34 @@ export async function startDriver() {
       }
     },
   };
+}
+
+/** Process ids of every live descendant of `pid`, with their command lines. */
+export function descendantsOf(pid) {
+  const parentOf = new Map();
+  for (const name of readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, "utf8");
+      parentOf.set(Number(name), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
+    } catch {
+      // ended meanwhile
+    }
+  }
+  const found = [];
+  const isDescendant = (p) => {
+    for (let q = parentOf.get(p); q !== undefined && q > 1; q = parentOf.get(q)) if (q === pid) return true;
+    return false;
+  };
+  for (const p of parentOf.keys()) {
+    if (!isDescendant(p)) continue;
+    try {
+      found.push({ pid: p, command: readFileSync(`/proc/${p}/cmdline`, "utf8").split("\0").filter(Boolean) });
+    } catch {
+      // ended meanwhile
+    }
+  }
+  return found;
 }
 
 /** Waits until the view shows a fully loaded document of the page origin. */

@@ -2,7 +2,7 @@
 // needs. Every command throws a WebDriverError carrying the driver's error
 // code and message when the driver answers with an error.
 
-const ELEMENT_KEY = "element-6066-11e4-a52e-4f735a29a8ac";
+const ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf";
 
 export class WebDriverError extends Error {
   constructor(command, error, message) {
