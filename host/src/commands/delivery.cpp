@@ -135,8 +135,8 @@ DeliveryProfile windows_delivery_profile() {
 DeliveryProfile cups_delivery_profile() {
     DeliveryProfile p;
     p.raw_done_line_start = "[print_ticket] sent raw to printer via cupsWriteRequestData (written ";
-    p.open_failure_reason_line_start = "[print_ticket] cupsGetNamedDest: ";
-    p.open_failed_line = "[print_ticket] cupsGetNamedDest failed, falling back to lp";
+    p.open_failure_reason_line_start = "[print_ticket] CUPS printer lookup: ";
+    p.open_failed_line = "[print_ticket] CUPS printer lookup failed, falling back to lp";
     p.named_fallback_done_line = "[print_ticket] sent raw to printer via lp command (fallback)";
     p.default_fallback_done_line = "[print_ticket] print started (lp default destination)";
     p.named_fallback_start_failure = "Erro ao executar lp print fallback: ";

@@ -52,13 +52,17 @@ std::string unreachable_reason(const char* server, int port) {
 
 }  // namespace
 
-Result<SchedulerConnection> connect_to_scheduler() {
+Result<SchedulerConnection> connect_to_scheduler(std::chrono::milliseconds answer_bound) {
     SchedulerConnection http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC,
-                                          cupsEncryption(), 1, 30000, nullptr));
+                                          cupsEncryption(), 1,
+                                          static_cast<int>(answer_bound.count()), nullptr));
     if (!http) {
         return Result<SchedulerConnection>::fail(std::string(cupsServer()) + ": " +
                                                  unreachable_reason(cupsServer(), ippPort()));
     }
+    // Without a callback, a request that waits longer than this is abandoned.
+    httpSetTimeout(http.get(), std::chrono::duration<double>(answer_bound).count(), nullptr,
+                   nullptr);
     return Result<SchedulerConnection>::ok(std::move(http));
 }
 

@@ -51,12 +51,11 @@ ListingRun CupsListingSource::run_listing() {
     }
     Json listing = Json::array();
     for (const cups_dest_t& dest : dests.all()) {
-        std::string name = dest.name;
+        // Instances (lpoptions) are settings of a queue, not printers.
         if (dest.instance != nullptr) {
-            name += '/';
-            name += dest.instance;
+            continue;
         }
-        listing.push_back(Json{{"Name", name}, {"Default", dest.is_default != 0}});
+        listing.push_back(Json{{"Name", dest.name}, {"Default", dest.is_default != 0}});
     }
     run.output = listing.dump(-1, ' ', false, Json::error_handler_t::replace);
     return run;

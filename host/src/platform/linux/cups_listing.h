@@ -4,8 +4,9 @@
 
 namespace turnora::platform {
 
-// Lists the CUPS destinations (queues and their instances, "queue/instance")
-// with the default marked, written as the JSON array of {"Name", "Default"}
+// Lists the CUPS queues (printers and classes; lpoptions instances are left
+// out: they are settings of a queue) in the scheduler's order with the
+// default marked, written as the JSON array of {"Name", "Default"}
 // objects that the Windows listing gives. "Not started" means the scheduler
 // cannot be reached; a scheduler that refuses the listing gives exit status 1
 // with its error text.

@@ -11,11 +11,6 @@ namespace turnora::platform {
 
 namespace {
 
-struct DestFree {
-    void operator()(cups_dest_t* dest) const { cupsFreeDests(1, dest); }
-};
-using DestPtr = std::unique_ptr<cups_dest_t, DestFree>;
-
 struct IppDelete {
     void operator()(ipp_t* ipp) const { ippDelete(ipp); }
 };
@@ -27,31 +22,44 @@ struct QueueAddress {
     std::string resource;
 };
 
-QueueAddress address_of(const cups_dest_t& dest) {
-    const char* supported = cupsGetOption("printer-uri-supported", dest.num_options, dest.options);
+// Asks the scheduler for the queue named exactly `name` (a printer or a
+// class). Fails with the scheduler's words, e.g. "The printer or class does
+// not exist.".
+Result<QueueAddress> find_queue(http_t* http, const std::string& name) {
+    std::array<char, HTTP_MAX_URI> uri{};
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri.data(), static_cast<int>(uri.size()), "ipp", nullptr,
+                     "localhost", ippPort(), "/printers/%s", name.c_str());
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.data());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "printer-uri-supported");
+    const IppPtr answer(cupsDoRequest(http, request, "/"));  // takes `request`
+    if (!answer || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        return Result<QueueAddress>::fail(cupsLastErrorString());
+    }
     QueueAddress address;
-    address.uri =
-        supported != nullptr ? supported : std::string("ipp://localhost/printers/") + dest.name;
+    ipp_attribute_t* supported =
+        ippFindAttribute(answer.get(), "printer-uri-supported", IPP_TAG_URI);
+    address.uri = supported != nullptr ? ippGetString(supported, 0, nullptr) : uri.data();
     std::array<char, 32> scheme{};
     std::array<char, 256> user{};
     std::array<char, 256> host{};
-    std::array<char, 1024> resource{};
+    std::array<char, HTTP_MAX_URI> resource{};
     int port = 0;
     if (httpSeparateURI(HTTP_URI_CODING_ALL, address.uri.c_str(), scheme.data(),
                         static_cast<int>(scheme.size()), user.data(), static_cast<int>(user.size()),
                         host.data(), static_cast<int>(host.size()), &port, resource.data(),
-                        static_cast<int>(resource.size())) >= HTTP_URI_STATUS_OK) {
-        address.resource = resource.data();
-    } else {
-        address.resource = std::string("/printers/") + dest.name;
+                        static_cast<int>(resource.size())) < HTTP_URI_STATUS_OK) {
+        return Result<QueueAddress>::fail("invalid printer-uri-supported " + address.uri);
     }
-    return address;
+    address.resource = resource.data();
+    return Result<QueueAddress>::ok(std::move(address));
 }
 
 class CupsPrinter final : public PrinterConnection {
   public:
-    CupsPrinter(SchedulerConnection http, DestPtr dest)
-        : http_(std::move(http)), dest_(std::move(dest)), address_(address_of(*dest_)) {}
+    CupsPrinter(SchedulerConnection http, QueueAddress address)
+        : http_(std::move(http)), address_(std::move(address)) {}
 
     // The job is made of the request and its data: nothing to refuse yet.
     Result<Unit> start_document(std::string_view title) override {
@@ -66,8 +74,6 @@ class CupsPrinter final : public PrinterConnection {
                      job_name.c_str());
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
                      CUPS_FORMAT_RAW);
-        cupsEncodeOptions2(request, dest_->num_options, dest_->options, IPP_TAG_OPERATION);
-        cupsEncodeOptions2(request, dest_->num_options, dest_->options, IPP_TAG_JOB);
         return ok_status();
     }
 
@@ -106,7 +112,6 @@ class CupsPrinter final : public PrinterConnection {
 
   private:
     SchedulerConnection http_;
-    DestPtr dest_;
     QueueAddress address_;
     IppPtr request_;
     bool awaiting_answer_ = false;
@@ -117,24 +122,22 @@ class CupsPrinter final : public PrinterConnection {
 
 Result<std::unique_ptr<PrinterConnection>> CupsSpooler::open(std::string_view name) {
     using Opened = Result<std::unique_ptr<PrinterConnection>>;
-    Result<SchedulerConnection> http = connect_to_scheduler();
+    Result<SchedulerConnection> http = connect_to_scheduler(answer_bound_);
     if (!http) {
         return Opened::fail("scheduler unreachable at " + http.error());
     }
-    // "queue/instance" names an instance of a queue, as lp -d does.
-    const std::string full(name);
-    const std::size_t slash = full.find('/');
-    const std::string queue = full.substr(0, slash);
-    const std::string instance = slash == std::string::npos ? "" : full.substr(slash + 1);
-    if (queue.empty()) {
+    // An instance ("queue/instance") is no queue of its own: lp, the
+    // fallback, knows instances.
+    const std::string queue(name);
+    if (queue.empty() || queue.find('/') != std::string::npos) {
         return Opened::fail("The printer or class does not exist.");
     }
-    DestPtr dest(cupsGetNamedDest(http.value().get(), queue.c_str(),
-                                  instance.empty() ? nullptr : instance.c_str()));
-    if (!dest) {
-        return Opened::fail(cupsLastErrorString());
+    Result<QueueAddress> address = find_queue(http.value().get(), queue);
+    if (!address) {
+        return Opened::fail(address.error());
     }
-    return Opened::ok(std::make_unique<CupsPrinter>(std::move(http).value(), std::move(dest)));
+    return Opened::ok(
+        std::make_unique<CupsPrinter>(std::move(http).value(), std::move(address).value()));
 }
 
 }  // namespace turnora::platform

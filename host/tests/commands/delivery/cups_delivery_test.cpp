@@ -1,6 +1,9 @@
 // Delivery against a real private cupsd whose queues Recepcao (the default)
 // and Balcao send to virtual receipt printers; run through scripts/with-cups.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <numeric>
@@ -13,6 +16,7 @@
 #include "commands/printing_service.h"
 #include "commands/ticket_document.h"
 #include "doubles.h"
+#include "platform/linux/cups_spooler.h"
 #include "temp_folder.h"
 
 namespace turnora::commands {
@@ -109,9 +113,10 @@ TEST_F(CupsDelivery, UnknownPrinterTakesTheLpFallbackWhichRefusesIt) {
     EXPECT_EQ(outcome.error(),
               "Erro ao enviar para impressora (lp fallback): lp: Error - The printer or class "
               "does not exist.\n");
-    EXPECT_EQ(log, (Lines{wrote_line(),
-                          "[print_ticket] cupsGetNamedDest: The printer or class does not exist.",
-                          "[print_ticket] cupsGetNamedDest failed, falling back to lp"}));
+    EXPECT_EQ(log,
+              (Lines{wrote_line(),
+                     "[print_ticket] CUPS printer lookup: The printer or class does not exist.",
+                     "[print_ticket] CUPS printer lookup failed, falling back to lp"}));
 }
 
 TEST_F(CupsDelivery, LpFallbackDeliversTheBytesUnchanged) {
@@ -126,10 +131,11 @@ TEST_F(CupsDelivery, LpFallbackDeliversTheBytesUnchanged) {
     ASSERT_TRUE(outcome.is_ok()) << outcome.error();
     ASSERT_TRUE(wait_for(capture));
     EXPECT_EQ(read_bytes(capture), bytes);
-    EXPECT_EQ(log, (Lines{wrote_line(),
-                          "[print_ticket] cupsGetNamedDest: The printer or class does not exist.",
-                          "[print_ticket] cupsGetNamedDest failed, falling back to lp",
-                          "[print_ticket] sent raw to printer via lp command (fallback)"}));
+    EXPECT_EQ(log,
+              (Lines{wrote_line(),
+                     "[print_ticket] CUPS printer lookup: The printer or class does not exist.",
+                     "[print_ticket] CUPS printer lookup failed, falling back to lp",
+                     "[print_ticket] sent raw to printer via lp command (fallback)"}));
 }
 
 TEST_F(CupsDelivery, QueueThatRejectsJobsIsARefusalWithoutFallback) {
@@ -158,8 +164,52 @@ TEST_F(CupsDelivery, SchedulerThatIsDownIsNamedAsSuch) {
     ::setenv("CUPS_SERVER", server.c_str(), 1);
     ASSERT_FALSE(outcome.is_ok());
     EXPECT_EQ(log.at(1),
-              "[print_ticket] cupsGetNamedDest: scheduler unreachable at "
+              "[print_ticket] CUPS printer lookup: scheduler unreachable at "
               "/nonexistent/turnora/cups.sock: No such file or directory");
+}
+
+// A scheduler that takes connections and never answers.
+class StuckScheduler {
+  public:
+    explicit StuckScheduler(const std::filesystem::path& socket_path) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = socket_path.string();
+        path.copy(address.sun_path, sizeof(address.sun_path) - 1);
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+            ::listen(fd_, 16) != 0) {
+            std::abort();
+        }
+    }
+    StuckScheduler(const StuckScheduler&) = delete;
+    StuckScheduler& operator=(const StuckScheduler&) = delete;
+    ~StuckScheduler() { ::close(fd_); }
+
+  private:
+    int fd_ = -1;
+};
+
+TEST_F(CupsDelivery, StuckSchedulerCannotHoldTheTicket) {
+    const auto stuck_path = folder.path() / "stuck.sock";
+    const StuckScheduler stuck(stuck_path);
+    const std::string server = std::getenv("CUPS_SERVER");
+    ::setenv("CUPS_SERVER", stuck_path.c_str(), 1);  // for this thread's libcups and for lp
+    Status outcome = ok_status();
+    std::thread([&] {
+        platform::CupsSpooler spooler(std::chrono::milliseconds(300));
+        DeliveryTools tools{spooler, *platform.runner, folder.path(),
+                            std::chrono::milliseconds(500)};
+        const std::vector<std::uint8_t> bytes{0x1B, 0x40};
+        outcome =
+            deliver_ticket(bytes, 31, std::string("Balcao"), platform.delivery, tools, collect());
+    }).join();
+    ::setenv("CUPS_SERVER", server.c_str(), 1);
+    ASSERT_FALSE(outcome.is_ok());
+    EXPECT_EQ(outcome.error(),
+              "Erro ao enviar para impressora (lp fallback): tempo esgotado após 0,5 s");
+    ASSERT_EQ(log.size(), 3U);
+    EXPECT_TRUE(log[1].starts_with("[print_ticket] CUPS printer lookup: ")) << log[1];
 }
 
 }  // namespace

@@ -157,9 +157,10 @@ TEST_F(Delivery, PrinterThatCannotBeOpenedTakesThePrintCommand) {
         }
         EXPECT_EQ(runner.bounds[0], std::chrono::milliseconds(60'000));
         const Calls open_failed =
-            windows ? Calls{"[print_ticket] OpenPrinterW failed, falling back to cmd print"}
-                    : Calls{"[print_ticket] cupsGetNamedDest: The printer or class does not exist.",
-                            "[print_ticket] cupsGetNamedDest failed, falling back to lp"};
+            windows
+                ? Calls{"[print_ticket] OpenPrinterW failed, falling back to cmd print"}
+                : Calls{"[print_ticket] CUPS printer lookup: The printer or class does not exist.",
+                        "[print_ticket] CUPS printer lookup failed, falling back to lp"};
         if (c.failure.empty()) {
             ASSERT_TRUE(outcome.is_ok()) << outcome.error();
             const std::string done =
