@@ -11,8 +11,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/utf8.h"
@@ -117,6 +119,28 @@ class Child {
         while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
         }
         reaped_ = true;
+        return exit_status(status);
+    }
+
+    // As wait(), but nothing once `deadline` passes with the child still
+    // running (it may have closed its output and carried on).
+    std::optional<int> wait_until(std::chrono::steady_clock::time_point deadline) {
+        for (;;) {
+            int status = 0;
+            const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+            if (done == pid_ || (done < 0 && errno != EINTR)) {
+                reaped_ = true;
+                return exit_status(status);
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return std::nullopt;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+  private:
+    static int exit_status(int status) {
         if (WIFEXITED(status)) {
             return WEXITSTATUS(status);
         }
@@ -126,7 +150,6 @@ class Child {
         return 1;
     }
 
-  private:
     pid_t pid_;
     bool reaped_ = false;
 };
@@ -211,14 +234,18 @@ Result<ProcessOutcome> PosixProcessRunner::run(const Command& command,
     std::string out_bytes;
     std::string err_bytes;
     const auto deadline = std::chrono::steady_clock::now() + bound;
-    const bool finished =
-        drain(out_pipe.value().read_end, err_pipe.value().read_end, out_bytes, err_bytes, deadline);
-    if (!finished) {
-        child.kill_group();
+    std::optional<int> exit_status;
+    if (drain(out_pipe.value().read_end, err_pipe.value().read_end, out_bytes, err_bytes,
+              deadline)) {
+        exit_status = child.wait_until(deadline);
     }
     ProcessOutcome outcome;
-    outcome.exit_status = child.wait();
-    outcome.timed_out = !finished;
+    if (!exit_status) {
+        child.kill_group();
+        exit_status = child.wait();
+        outcome.timed_out = true;
+    }
+    outcome.exit_status = *exit_status;
     outcome.output = decode_utf8_lossy(out_bytes);
     outcome.error = decode_utf8_lossy(err_bytes);
     return Result<ProcessOutcome>::ok(std::move(outcome));

@@ -84,12 +84,17 @@ TEST(PosixProcessRunner, ProgramThatCannotBeStartedGivesTheSystemsWords) {
 }
 
 TEST(PosixProcessRunner, StuckChildIsKilledAtTheBound) {
-    // The shell's own child holds the pipes too: the whole group must go.
-    const auto outcome = run_sh("printf antes; sleep 600 & wait", std::chrono::milliseconds(300));
-    ASSERT_TRUE(outcome.is_ok()) << outcome.error();
-    EXPECT_TRUE(outcome.value().timed_out);
-    EXPECT_NE(outcome.value().exit_status, 0);
-    EXPECT_EQ(outcome.value().output, "antes");
+    const std::vector<std::string> stuck{
+        "printf antes; sleep 600 & wait",          // its own child holds the pipes too
+        "printf antes; exec >&- 2>&-; sleep 600",  // closed its output and carried on
+    };
+    for (const std::string& script : stuck) {
+        const auto outcome = run_sh(script, std::chrono::milliseconds(300));
+        ASSERT_TRUE(outcome.is_ok()) << outcome.error();
+        EXPECT_TRUE(outcome.value().timed_out) << script;
+        EXPECT_NE(outcome.value().exit_status, 0) << script;
+        EXPECT_EQ(outcome.value().output, "antes") << script;
+    }
 }
 
 TEST(TimeoutText, SaysTheBoundInSeconds) {
