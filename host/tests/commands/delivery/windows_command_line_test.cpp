@@ -21,8 +21,7 @@ TEST(WindowsCommandLine, QuotesSoThatEachArgumentComesBackWhole) {
           {"-NoProfile", "-Command",
            R"(Start-Process -FilePath "C:\Temp\ticket_1.bin" -Verb Print -PassThru)"}},
          R"(powershell -NoProfile -Command "Start-Process -FilePath \"C:\Temp\ticket_1.bin\" -Verb Print -PassThru")"},
-        {{"x", {"", R"(ends\)", R"(a\\"b)", "tab\there"}},
-         R"(x "" ends\ "a\\\\\"b" "tab	here")"},
+        {{"x", {"", R"(ends\)", R"(a\\"b)", "tab\there"}}, R"(x "" ends\ "a\\\\\"b" "tab	here")"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(windows_command_line(c.command), c.line);
