@@ -1,6 +1,6 @@
 #include "platform/native.h"
 
-#include "platform/windows/powershell_listing.h"
+#include "platform/powershell_listing.h"
 #include "platform/windows/win32_process.h"
 #include "platform/windows/win32_spooler.h"
 

@@ -8,7 +8,10 @@
 
 namespace turnora::platform {
 
-// powershell -NoProfile -Command "Get-Printer | Select-Object Name, Default | ConvertTo-Json"
+// The Windows printer listing: powershell -NoProfile -Command
+// "Get-Printer | Select-Object Name, Default | ConvertTo-Json", run through
+// `runner` and bounded by `bound`. A run killed at its bound reports a
+// non-zero status with the timeout text as its error output.
 class PowerShellListingSource final : public PrinterListingSource {
   public:
     PowerShellListingSource(std::shared_ptr<ProcessRunner> runner, std::chrono::milliseconds bound)

@@ -1,4 +1,4 @@
-#include "platform/windows/powershell_listing.h"
+#include "platform/powershell_listing.h"
 
 namespace turnora::platform {
 
