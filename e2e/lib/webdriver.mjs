@@ -14,6 +14,8 @@ export class WebDriverError extends Error {
 
 async function request(baseUrl, method, path, body) {
   const response = await fetch(baseUrl + path, {
+    // A command the driver never answers fails instead of hanging the run.
+    signal: AbortSignal.timeout(60000),
     method,
     headers: body === undefined ? {} : { "content-type": "application/json; charset=utf-8" },
     body: body === undefined ? undefined : JSON.stringify(body),

@@ -1,0 +1,65 @@
+// The virtual receipt printers of scripts/with-cups (which e2e/run starts):
+// waiting for the jobs they receive, drawing a job as a picture with
+// turnora-ctl, and reading its QR code with zbarimg.
+import { execFile } from "node:child_process";
+import { existsSync, readFileSync, readdirSync } from "node:fs";
+import { join, resolve } from "node:path";
+import { promisify } from "node:util";
+
+import { REPO_ROOT } from "./host.mjs";
+import { waitUntil } from "./wait.mjs";
+
+const run = promisify(execFile);
+
+/** The capture folder of the virtual printers; fails when the suite runs outside e2e/run. */
+export function captureDir() {
+  const dir = process.env.TURNORA_VIRTUAL_PRINTER_DIR;
+  if (!dir || !process.env.CUPS_SERVER) {
+    throw new Error("no private CUPS scheduler: run the suite through e2e/run");
+  }
+  return dir;
+}
+
+/** Names of the complete jobs queue `name` has received so far, oldest first. */
+export function jobsOf(name) {
+  const folder = join(captureDir(), name);
+  if (!existsSync(folder)) return [];
+  return readdirSync(folder)
+    .filter((file) => file.endsWith(".bin"))
+    .sort()
+    .map((file) => join(folder, file));
+}
+
+/** Waits until queue `name` holds `count` complete jobs; gives the last one's bytes and path. */
+export async function waitForJob(name, count, { timeoutMs = 15000 } = {}) {
+  const jobs = await waitUntil(() => {
+    const seen = jobsOf(name);
+    return seen.length >= count ? seen : null;
+  }, { timeoutMs, what: `job ${count} on the virtual printer ${name}` });
+  const path = jobs[count - 1];
+  return { path, bytes: readFileSync(path) };
+}
+
+function turnoraCtl() {
+  const buildDir = resolve(REPO_ROOT, process.env.TURNORA_BUILD_DIR ?? "build/test");
+  const binary = join(buildDir, "host", "tools", "turnora-ctl");
+  if (!existsSync(binary)) throw new Error(`no turnora-ctl at ${binary}: build it first`);
+  return binary;
+}
+
+/** Draws the printed ticket of a captured job as a PNG at `pngPath`. */
+export async function drawTicket(binPath, pngPath) {
+  await run(turnoraCtl(), ["ticket", binPath, "-o", pngPath]);
+}
+
+/** The texts of the QR codes zbarimg finds in a picture, one per code. */
+export async function readQrCodes(pngPath) {
+  try {
+    const { stdout } = await run("zbarimg", ["--quiet", "--raw", "-Sdisable", "-Sqrcode.enable", pngPath]);
+    return stdout.split("\n").filter((line) => line !== "");
+  } catch (error) {
+    // zbarimg ends with status 4 when the picture holds no code.
+    if (error.code === 4) return [];
+    throw error;
+  }
+}
