@@ -60,6 +60,8 @@ describe("the kiosk end to end", () => {
   let devserver;
   let profile;
   let session;
+  let hostTemp;
+  let savedTmpdir;
 
   /** Ends the current host session (closing its window) and starts another on the same profile. */
   async function restartHost() {
@@ -72,6 +74,10 @@ describe("the kiosk end to end", () => {
   before(async () => {
     captureDir();
     devserver = await startDevserver();
+    // The host leaves each ticket's bytes in its temporary folder: give it a throw-away one.
+    hostTemp = tempFolder("turnora-e2e-tmp-");
+    savedTmpdir = process.env.TMPDIR;
+    process.env.TMPDIR = hostTemp.path;
     driver = await startDriver();
     profile = tempFolder();
     // A token left in the Secret Service by an earlier suite would skip the first start.
@@ -90,6 +96,9 @@ describe("the kiosk end to end", () => {
     await driver?.stop();
     await devserver?.stop();
     profile?.dispose();
+    if (savedTmpdir === undefined) delete process.env.TMPDIR;
+    else process.env.TMPDIR = savedTmpdir;
+    hostTemp?.dispose();
   });
 
   test("first start: the setup screen refuses a wrong token and accepts the demo token", STEP, async () => {
@@ -161,6 +170,10 @@ describe("the kiosk end to end", () => {
     assert.match(label, /^[A-Z]+\d+$/);
     await shown(session, ".ticket-service", { text: "Prioritário · Emissão de Documentos" });
     await snapshot(session, "09-success");
+    // Back to welcome before the printout is examined, which could outlast
+    // the issued screen's own 10 s return.
+    await tap(session, ".big-btn--ghost", { text: "Concluir" });
+    await shown(session, ".welcome-title", { text: "Bem-vindo." });
 
     const { path, bytes } = await waitForJob(CHOSEN_PRINTER, 1);
     assert.equal(jobsOf(DEFAULT_PRINTER).length, 0, "the default queue printed although another was chosen");
@@ -193,9 +206,6 @@ describe("the kiosk end to end", () => {
     for (const text of [label, "Unidade Centro", "Emissão de Documentos"]) {
       assert.ok(html.includes(text), `the tracking page lacks ${JSON.stringify(text)}`);
     }
-
-    await tap(session, ".big-btn--ghost", { text: "Concluir" });
-    await shown(session, ".welcome-title", { text: "Bem-vindo." });
   });
 
   test("the menu asks for the unit's PIN; Trocar impressora brings the printer modal back", STEP, async () => {
