@@ -17,8 +17,4 @@ struct RequestPath {
 // key. Never fails.
 RequestPath normalise_request_path(std::string_view request);
 
-// `bytes` with every ill-formed UTF-8 sequence replaced by U+FFFD (one per
-// maximal ill-formed part, as the Unicode standard recommends).
-std::string to_valid_utf8(std::string_view bytes);
-
 }  // namespace turnora::assets

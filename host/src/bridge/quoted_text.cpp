@@ -3,47 +3,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "common/utf8.h"
+
 namespace turnora::bridge {
 namespace {
-
-// Length of the UTF-8 sequence starting at `at`, or 0 when it is not valid.
-std::size_t utf8_sequence_length(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) {
-            low = 0xA0;
-        } else if (lead == 0xED) {
-            high = 0x9F;
-        }
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) {
-            low = 0x90;
-        } else if (lead == 0xF4) {
-            high = 0x8F;
-        }
-    } else {
-        return 0;
-    }
-    if (at + length > text.size()) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto byte = static_cast<unsigned char>(text[at + i]);
-        const unsigned char lo = i == 1 ? low : 0x80;
-        const unsigned char hi = i == 1 ? high : 0xBF;
-        if (byte < lo || byte > hi) {
-            return 0;
-        }
-    }
-    return length;
-}
 
 void append_hex_escape(std::string& out, const char* prefix, std::uint32_t value) {
     char buffer[16];
@@ -90,12 +53,13 @@ std::string quote_text(std::string_view text) {
             ++at;
             continue;
         }
-        const std::size_t length = utf8_sequence_length(text, at);
-        if (length == 0) {
+        const utf8::Decoded decoded = utf8::decode_one(text.substr(at));
+        if (!decoded.well_formed) {
             append_hex_escape(out, "\\x{", byte);
             ++at;
             continue;
         }
+        const std::size_t length = decoded.length;
         // C1 controls (U+0080..U+009F) are the only two-byte controls.
         if (byte == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0) {
             append_hex_escape(out, "\\u{", static_cast<unsigned char>(text[at + 1]));

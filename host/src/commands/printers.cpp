@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "common/json.h"
-#include "platform/utf8.h"
+#include "common/utf8.h"
 
 namespace turnora::commands {
 
@@ -118,8 +118,8 @@ Result<Printers> read_listing(const platform::ListingRun& run, const DiscoveryTe
     if (!run.started) {
         return Result<Printers>::fail(texts.start_failure + run.start_error);
     }
-    const std::string output = platform::decode_utf8_lossy(run.output);
-    const std::string error = platform::decode_utf8_lossy(run.error);
+    const std::string output = utf8::make_valid(run.output);
+    const std::string error = utf8::make_valid(run.error);
     if (run.exit_status != 0 && !error.empty()) {
         log(texts.tag + " " + texts.error_log + error);
         return Result<Printers>::fail(texts.error_failure + error);

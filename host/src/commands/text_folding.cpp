@@ -1,6 +1,6 @@
 #include "commands/text_folding.h"
 
-#include "commands/utf8.h"
+#include "common/utf8.h"
 
 namespace turnora::commands {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "commands/utf8.h"
+#include "common/utf8.h"
 
 namespace turnora::commands {
 

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "platform/files.h"
-#include "platform/utf8.h"
+#include "common/utf8.h"
 
 namespace turnora::platform {
 
@@ -52,7 +52,7 @@ Status write_whole_file(const std::filesystem::path& path, std::span<const std::
 namespace turnora::platform {
 
 std::string path_text(const std::filesystem::path& path) {
-    return decode_utf8_lossy(path.native());
+    return utf8::make_valid(path.native());
 }
 
 }  // namespace turnora::platform

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/utf8.h"
+#include "common/utf8.h"
 
 extern char** environ;  // NOLINT: the host's environment, handed to the child as is
 
@@ -246,8 +246,8 @@ Result<ProcessOutcome> PosixProcessRunner::run(const Command& command,
         outcome.timed_out = true;
     }
     outcome.exit_status = *exit_status;
-    outcome.output = decode_utf8_lossy(out_bytes);
-    outcome.error = decode_utf8_lossy(err_bytes);
+    outcome.output = utf8::make_valid(out_bytes);
+    outcome.error = utf8::make_valid(err_bytes);
     return Result<ProcessOutcome>::ok(std::move(outcome));
 }
 

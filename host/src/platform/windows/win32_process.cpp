@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "platform/utf8.h"
+#include "common/utf8.h"
 #include "platform/windows/wide.h"
 #include "platform/windows_command_line.h"
 
@@ -126,8 +126,8 @@ Result<ProcessOutcome> Win32ProcessRunner::run(const Command& command,
     ProcessOutcome outcome;
     outcome.exit_status = static_cast<int>(exit_code);
     outcome.timed_out = timed_out;
-    outcome.output = decode_utf8_lossy(out_bytes);
-    outcome.error = decode_utf8_lossy(err_bytes);
+    outcome.output = utf8::make_valid(out_bytes);
+    outcome.error = utf8::make_valid(err_bytes);
     return Outcome::ok(std::move(outcome));
 }
 

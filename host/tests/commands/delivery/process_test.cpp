@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/linux/posix_process.h"
-#include "platform/utf8.h"
+#include "common/utf8.h"
 
 namespace turnora::platform {
 namespace {
@@ -40,7 +40,7 @@ TEST(Utf8Lossy, EachMaximalInvalidSubsequenceBecomesOneReplacement) {
         {"\xF0\x9F\x98", "\xEF\xBF\xBD"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(decode_utf8_lossy(c.bytes), c.text) << ::testing::PrintToString(c.bytes);
+        EXPECT_EQ(utf8::make_valid(c.bytes), c.text) << ::testing::PrintToString(c.bytes);
     }
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace turnora::commands::utf8 {
+namespace turnora::utf8 {
 
 inline constexpr char32_t kReplacement = 0xFFFD;
 
@@ -12,6 +12,7 @@ inline constexpr char32_t kReplacement = 0xFFFD;
 struct Decoded {
     char32_t code_point;
     std::size_t length;
+    bool well_formed;  // false: an ill-formed sequence, read as U+FFFD
 };
 
 // Decodes the character at the start of `text` (which must not be empty).
@@ -29,8 +30,9 @@ void for_each_code_point(std::string_view text, Visit&& visit) {
     }
 }
 
-// `text` with every ill-formed sequence replaced by U+FFFD; valid input is
-// returned unchanged.
+// `text` with every maximal ill-formed subsequence replaced by one U+FFFD
+// (the Unicode "best practice" substitution); valid input is returned
+// unchanged. Never fails.
 std::string make_valid(std::string_view text);
 
-}  // namespace turnora::commands::utf8
+}  // namespace turnora::utf8

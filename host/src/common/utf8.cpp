@@ -1,8 +1,8 @@
-#include "commands/utf8.h"
+#include "common/utf8.h"
 
 #include <cstdint>
 
-namespace turnora::commands::utf8 {
+namespace turnora::utf8 {
 
 namespace {
 
@@ -63,26 +63,26 @@ void append_encoded(std::string& out, char32_t cp) {
 Decoded decode_one(std::string_view text) {
     const auto lead = static_cast<std::uint8_t>(text[0]);
     if (lead < 0x80) {
-        return {lead, 1};
+        return {lead, 1, true};
     }
     const LeadRule rule = rule_for(lead);
     if (rule.length == 0) {
-        return {kReplacement, 1};
+        return {kReplacement, 1, false};
     }
     char32_t cp = rule.lead_bits;
     for (std::size_t i = 1; i < rule.length; ++i) {
         if (i >= text.size()) {
-            return {kReplacement, i};
+            return {kReplacement, i, false};
         }
         const auto byte = static_cast<std::uint8_t>(text[i]);
         const std::uint8_t lo = i == 1 ? rule.second_lo : 0x80;
         const std::uint8_t hi = i == 1 ? rule.second_hi : 0xBF;
         if (byte < lo || byte > hi) {
-            return {kReplacement, i};
+            return {kReplacement, i, false};
         }
         cp = (cp << 6) | (byte & 0x3Fu);
     }
-    return {cp, rule.length};
+    return {cp, rule.length, true};
 }
 
 std::string make_valid(std::string_view text) {
@@ -90,7 +90,7 @@ std::string make_valid(std::string_view text) {
     out.reserve(text.size());
     while (!text.empty()) {
         const Decoded d = decode_one(text);
-        if (d.code_point == kReplacement) {
+        if (!d.well_formed) {
             append_encoded(out, kReplacement);
         } else {
             out.append(text.substr(0, d.length));
@@ -100,4 +100,4 @@ std::string make_valid(std::string_view text) {
     return out;
 }
 
-}  // namespace turnora::commands::utf8
+}  // namespace turnora::utf8
