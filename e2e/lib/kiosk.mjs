@@ -90,22 +90,25 @@ export function settled(session) {
 export async function snapshot(session, name) {
   await settled(session);
   // WebKitGTK answers a screenshot after the view's next drawn frame, and a
-  // page at rest under Xvfb may never draw one: keep a dot in the corner,
-  // faint beyond seeing, changing for a moment so that frames keep coming.
+  // page at rest under Xvfb may never draw one; a removed element's shadow
+  // can also linger where nothing repaints it. So, for a moment, a veil over
+  // the whole view, too faint to change a pixel by more than one level,
+  // changes every frame: frames keep coming and each one is drawn afresh.
   await session.execute(`
-    let dot = document.getElementById("e2e-frame-dot");
-    if (!dot) {
-      dot = document.createElement("div");
-      dot.id = "e2e-frame-dot";
-      dot.style.cssText = "position:fixed;right:0;bottom:0;width:1px;height:1px;pointer-events:none;z-index:2147483647";
-      document.documentElement.appendChild(dot);
+    let veil = document.getElementById("e2e-frame-veil");
+    if (!veil) {
+      veil = document.createElement("div");
+      veil.id = "e2e-frame-veil";
+      veil.style.cssText = "position:fixed;inset:0;pointer-events:none;z-index:2147483647";
+      document.documentElement.appendChild(veil);
     }
     const end = performance.now() + 1500;
     let odd = false;
     const tick = () => {
       odd = !odd;
-      dot.style.background = odd ? "rgba(0,0,0,0.01)" : "rgba(0,0,0,0.02)";
+      veil.style.background = odd ? "rgba(0,0,0,0.001)" : "rgba(0,0,0,0.002)";
       if (performance.now() < end) requestAnimationFrame(tick);
+      else veil.remove();
     };
     requestAnimationFrame(tick);
   `);
