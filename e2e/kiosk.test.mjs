@@ -1,6 +1,6 @@
 // The whole kiosk in the real host: first setup, printer choice, a visitor's
 // ticket on the virtual receipt printer, the PIN-guarded menu, a restart, and
-// the central server going away and coming back. One kiosk is followed from
+// the central server going away and coming back, a new token. One kiosk is followed from
 // its first start to the end, so the tests run in order and build on each
 // other. e2e/run provides the display, the Secret Service and a private CUPS
 // scheduler with the two virtual queues below, "Termica_Totem" the default.
@@ -279,5 +279,28 @@ describe("the kiosk end to end", () => {
     await tap(session, ".pin-key--alt", { text: "Cancelar" });
     await gone(session, ".pin-overlay");
     await gone(session, ".menu-dropdown");
+  });
+
+  test("Reconfigurar token needs no PIN; a unit without a PIN opens the menu at once", STEP, async () => {
+    await devserver.stop();
+    await restartHost();
+    await shown(session, ".error-screen-actions .setup-error", { text: LOAD_ERROR, timeoutMs: 15000 });
+    devserver = await startDevserver();
+    await tap(session, ".back-btn-bottom", { text: "Reconfigurar token" });
+    await shown(session, ".setup-title", { text: "Configuração do Totem" });
+    assert.deepEqual(await invoke(session, "get_totem_token"), { ok: null });
+
+    await typeInto(session, ".setup-form input.setup-input", "demo-norte");
+    await tap(session, ".setup-btn", { text: "Salvar e Iniciar" });
+    await tap(session, ".attract-cta .big-btn");
+    await shown(session, ".stage-eyebrow", { text: "Unidade Norte" });
+    assert.deepEqual(await textsOf(session, ".printer-modal-overlay"), [], "the stored printer was asked for again");
+
+    await tap(session, ".menu-toggle-btn");
+    await shown(session, ".menu-dropdown");
+    assert.deepEqual(await textsOf(session, ".pin-overlay"), [], "the PIN was asked for");
+    await tap(session, ".menu-dropdown .menu-item-btn", { text: "Trocar token" });
+    await shown(session, ".setup-title", { text: "Configuração do Totem" });
+    assert.deepEqual(await invoke(session, "get_totem_token"), { ok: null });
   });
 });
