@@ -1,9 +1,10 @@
 // The whole kiosk in the real host: first setup, printer choice, a visitor's
-// ticket on the virtual receipt printer, the PIN-guarded menu, a restart, and
-// the central server going away and coming back, a new token. One kiosk is followed from
-// its first start to the end, so the tests run in order and build on each
-// other. e2e/run provides the display, the Secret Service and a private CUPS
-// scheduler with the two virtual queues below, "Termica_Totem" the default.
+// ticket on the virtual receipt printer, the PIN-guarded menu, a restart, the
+// central server going away and coming back, and a new token. One kiosk is
+// followed from its first start to the end, so the tests run in order and
+// build on each other. e2e/run provides the display, the Secret Service and a
+// private CUPS scheduler with the two virtual queues below, "Termica_Totem"
+// the default.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import { join } from "node:path";
