@@ -11,7 +11,7 @@ import { join } from "node:path";
 
 import { startDevserver } from "./lib/devserver.mjs";
 import { invoke, startDriver, startHost, tempFolder } from "./lib/host.mjs";
-import { ARTIFACTS_DIR, gone, present, shown, snapshot, storedSetting, tap, textsOf, typeInto } from "./lib/kiosk.mjs";
+import { ARTIFACTS_DIR, gone, hostGone, present, shown, snapshot, storedSetting, tap, textsOf, typeInto } from "./lib/kiosk.mjs";
 import { captureDir, drawTicket, jobsOf, readQrCodes, waitForJob } from "./lib/printer.mjs";
 import { waitUntil } from "./lib/wait.mjs";
 
@@ -68,6 +68,7 @@ describe("the kiosk end to end", () => {
   async function restartHost() {
     await session?.delete();
     session = undefined;
+    await hostGone(profile.path);
     session = await startKiosk(driver, profile.path);
     return session;
   }
@@ -87,6 +88,7 @@ describe("the kiosk end to end", () => {
       const cleaner = await startHost(driver, { dataDir: scratch.path });
       await invoke(cleaner, "remove_totem_token");
       await cleaner.delete();
+      await hostGone(scratch.path);
     } finally {
       scratch.dispose();
     }
@@ -96,6 +98,7 @@ describe("the kiosk end to end", () => {
     await session?.delete().catch(() => {});
     await driver?.stop();
     await devserver?.stop();
+    if (profile) await hostGone(profile.path).catch(() => {});
     profile?.dispose();
     if (savedTmpdir === undefined) delete process.env.TMPDIR;
     else process.env.TMPDIR = savedTmpdir;

@@ -1,7 +1,7 @@
 // Driving the kiosk's screens in the real host the way a visitor or an
 // operator does: wait for what the screen shows, tap it, type into it; and
 // keep a picture of each screen reached under artifacts/e2e/.
-import { mkdirSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { REPO_ROOT } from "./host.mjs";
@@ -86,29 +86,57 @@ export function settled(session) {
   );
 }
 
+/**
+ * Waits until no host process runs on the profile folder `dataDir`, so that
+ * the next host or the folder's removal does not race one that is closing.
+ */
+export function hostGone(dataDir) {
+  const marker = `--data-dir\0${dataDir}\0`;
+  const running = () =>
+    readdirSync("/proc")
+      .filter((entry) => /^\d+$/.test(entry))
+      .some((pid) => {
+        try {
+          return readFileSync(`/proc/${pid}/cmdline`, "latin1").includes(marker);
+        } catch {
+          return false; // ended while being looked at
+        }
+      });
+  return waitUntil(() => !running(), { what: `the host on ${dataDir} to end` });
+}
+
 /** Saves a picture of the whole window as artifacts/e2e/NAME.png; gives its path. */
 export async function snapshot(session, name) {
   await settled(session);
   // WebKitGTK answers a screenshot after the view's next drawn frame, and a
   // page at rest under Xvfb may never draw one; a removed element's shadow
-  // can also linger where nothing repaints it. So, for a moment, a veil over
-  // the whole view, too faint to change a pixel by more than one level,
-  // changes every frame: frames keep coming and each one is drawn afresh.
+  // can also linger where nothing repaints it. So a faint veil over the whole
+  // view comes and goes once, which has everything drawn afresh, and then a
+  // dot in the corner, too faint to see, changes for a moment so that frames
+  // keep coming. (Redrawing the whole view on every frame would be slow
+  // under a blurred backdrop.)
   await session.execute(`
-    let veil = document.getElementById("e2e-frame-veil");
-    if (!veil) {
-      veil = document.createElement("div");
-      veil.id = "e2e-frame-veil";
-      veil.style.cssText = "position:fixed;inset:0;pointer-events:none;z-index:2147483647";
-      document.documentElement.appendChild(veil);
-    }
+    const root = document.documentElement;
+    const layer = (id, css) => {
+      let element = document.getElementById(id);
+      if (!element) {
+        element = document.createElement("div");
+        element.id = id;
+        element.style.cssText = "position:fixed;pointer-events:none;z-index:2147483647;" + css;
+        root.appendChild(element);
+      }
+      return element;
+    };
+    layer("e2e-frame-veil", "inset:0;background:rgba(0,0,0,0.002)");
+    const dot = layer("e2e-frame-dot", "right:0;bottom:0;width:1px;height:1px");
     const end = performance.now() + 1500;
-    let odd = false;
+    let frame = 0;
     const tick = () => {
-      odd = !odd;
-      veil.style.background = odd ? "rgba(0,0,0,0.001)" : "rgba(0,0,0,0.002)";
+      frame += 1;
+      if (frame === 2) document.getElementById("e2e-frame-veil")?.remove();
+      dot.style.background = frame % 2 ? "rgba(0,0,0,0.01)" : "rgba(0,0,0,0.02)";
       if (performance.now() < end) requestAnimationFrame(tick);
-      else veil.remove();
+      else dot.remove();
     };
     requestAnimationFrame(tick);
   `);
