@@ -139,8 +139,10 @@ describe('the kiosk against the development central server', () => {
     await page.context().close();
   });
 
-  it('guards the settings menu with the unit PIN', async () => {
-    const page = await kiosk.openPage({ token: 'demo-centro', storage: PRINTED });
+  it('guards the settings menu with the unit PIN, also in the first 800 x 600 window', async () => {
+    // At the host's first window size the pad is taller than the window: its
+    // keys and "Confirmar" must still be reachable.
+    const page = await kiosk.openPage({ token: 'demo-centro', storage: PRINTED, viewport: { width: 800, height: 600 } });
     await page.goto(kiosk.pageOrigin);
     await dismissAttract(page);
     await page.getByRole('button', { name: 'Abrir menu de configuração' }).click();
