@@ -8,7 +8,7 @@ namespace turnora {
 // The host's context object that the bridge hands to `print_ticket`. Through it
 // the printing service reaches the host's own resolution of resource paths.
 class AppHandle {
-public:
+  public:
     AppHandle(std::optional<std::filesystem::path> resource_dir,
               std::optional<std::filesystem::path> executable_dir)
         : resource_dir_(std::move(resource_dir)), executable_dir_(std::move(executable_dir)) {}
@@ -31,7 +31,7 @@ public:
         return executable_dir_;
     }
 
-private:
+  private:
     std::optional<std::filesystem::path> resource_dir_;
     std::optional<std::filesystem::path> executable_dir_;
 };

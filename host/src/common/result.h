@@ -11,7 +11,7 @@ namespace turnora {
 // the operator reads.
 template <typename T>
 class Result {
-public:
+  public:
     static Result ok(T value) { return Result(std::in_place_index<0>, std::move(value)); }
     static Result fail(std::string text) { return Result(std::in_place_index<1>, std::move(text)); }
 
@@ -23,7 +23,7 @@ public:
     T&& value() && { return std::get<0>(std::move(state_)); }
     [[nodiscard]] const std::string& error() const { return std::get<1>(state_); }
 
-private:
+  private:
     template <std::size_t I, typename V>
     Result(std::in_place_index_t<I> tag, V&& v) : state_(tag, std::forward<V>(v)) {}
     std::variant<T, std::string> state_;
@@ -33,6 +33,8 @@ private:
 struct Unit {};
 using Status = Result<Unit>;
 
-inline Status ok_status() { return Status::ok(Unit{}); }
+inline Status ok_status() {
+    return Status::ok(Unit{});
+}
 
 }  // namespace turnora

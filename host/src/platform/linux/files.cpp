@@ -6,8 +6,8 @@
 #include <string>
 #include <system_error>
 
-#include "platform/files.h"
 #include "common/utf8.h"
+#include "platform/files.h"
 
 namespace turnora::platform {
 

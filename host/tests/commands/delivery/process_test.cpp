@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/posix_process.h"
 #include "common/utf8.h"
+#include "platform/linux/posix_process.h"
 
 namespace turnora::platform {
 namespace {
