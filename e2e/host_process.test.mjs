@@ -50,7 +50,7 @@ describe("host process", () => {
 
   after(async () => {
     await new Promise((r) => loads.close(r));
-    profile.dispose();
+    await profile.dispose();
   });
 
   test("ignores inherited inspector settings and exits with 0 when the system closes it", async () => {

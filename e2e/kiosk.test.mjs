@@ -88,9 +88,8 @@ describe("the kiosk end to end", () => {
       const cleaner = await startHost(driver, { dataDir: scratch.path });
       await invoke(cleaner, "remove_totem_token");
       await cleaner.delete();
-      await hostGone(scratch.path);
     } finally {
-      scratch.dispose();
+      await scratch.dispose();
     }
   });
 
@@ -98,11 +97,10 @@ describe("the kiosk end to end", () => {
     await session?.delete().catch(() => {});
     await driver?.stop();
     await devserver?.stop();
-    if (profile) await hostGone(profile.path).catch(() => {});
-    profile?.dispose();
+    await profile?.dispose();
     if (savedTmpdir === undefined) delete process.env.TMPDIR;
     else process.env.TMPDIR = savedTmpdir;
-    hostTemp?.dispose();
+    await hostTemp?.dispose();
   });
 
   test("first start: the setup screen refuses a wrong token and accepts the demo token", STEP, async () => {

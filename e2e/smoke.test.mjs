@@ -46,7 +46,7 @@ describe("kiosk host", () => {
   after(async () => {
     await session?.delete().catch(() => {});
     await driver?.stop();
-    profile?.dispose();
+    await profile?.dispose();
   });
 
   test("serves the page from its own secure origin, without a content policy", async () => {
@@ -154,7 +154,7 @@ describe("kiosk host when its web process dies", () => {
     }
     await driver?.stop();
     await loads?.close();
-    profile?.dispose();
+    await profile?.dispose();
   });
 
   test("reloads the page and says so in one line", async () => {
@@ -182,7 +182,7 @@ describe("kiosk host across a restart", () => {
 
   after(async () => {
     await driver?.stop();
-    profile?.dispose();
+    await profile?.dispose();
   });
 
   test("keeps the page's Web Storage", async () => {

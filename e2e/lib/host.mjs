@@ -7,6 +7,7 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
+import { waitUntil } from "./wait.mjs";
 import { Session, waitForDriver } from "./webdriver.mjs";
 
 export const PAGE_ORIGIN = "turnora://totem.localhost";
@@ -33,10 +34,39 @@ export function freePort() {
   });
 }
 
-/** A throw-away folder; remove it with the returned dispose(). */
+/**
+ * A throw-away folder; remove it with the returned dispose(), which first
+ * waits for any host using it as its profile to end (a closing host still
+ * writes its web data).
+ */
 export function tempFolder(prefix = "turnora-e2e-") {
   const path = mkdtempSync(join(tmpdir(), prefix));
-  return { path, dispose: () => rmSync(path, { recursive: true, force: true }) };
+  return {
+    path,
+    async dispose() {
+      await hostGone(path).catch(() => {});
+      rmSync(path, { recursive: true, force: true });
+    },
+  };
+}
+
+/**
+ * Waits until no host process runs on the profile folder `dataDir`, so that
+ * the next host or the folder's removal does not race one that is closing.
+ */
+export function hostGone(dataDir) {
+  const marker = `--data-dir\0${dataDir}\0`;
+  const running = () =>
+    readdirSync("/proc")
+      .filter((entry) => /^\d+$/.test(entry))
+      .some((pid) => {
+        try {
+          return readFileSync(`/proc/${pid}/cmdline`, "latin1").includes(marker);
+        } catch {
+          return false; // ended while being looked at
+        }
+      });
+  return waitUntil(() => !running(), { what: `the host on ${dataDir} to end` });
 }
 
 /**

@@ -4,8 +4,10 @@
 import { mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
-import { REPO_ROOT } from "./host.mjs";
+import { REPO_ROOT, hostGone } from "./host.mjs";
 import { waitUntil } from "./wait.mjs";
+
+export { hostGone };
 
 export const ARTIFACTS_DIR = join(REPO_ROOT, "artifacts", "e2e");
 
@@ -86,24 +88,6 @@ export function settled(session) {
   );
 }
 
-/**
- * Waits until no host process runs on the profile folder `dataDir`, so that
- * the next host or the folder's removal does not race one that is closing.
- */
-export function hostGone(dataDir) {
-  const marker = `--data-dir\0${dataDir}\0`;
-  const running = () =>
-    readdirSync("/proc")
-      .filter((entry) => /^\d+$/.test(entry))
-      .some((pid) => {
-        try {
-          return readFileSync(`/proc/${pid}/cmdline`, "latin1").includes(marker);
-        } catch {
-          return false; // ended while being looked at
-        }
-      });
-  return waitUntil(() => !running(), { what: `the host on ${dataDir} to end` });
-}
 
 /** Saves a picture of the whole window as artifacts/e2e/NAME.png; gives its path. */
 export async function snapshot(session, name) {
