@@ -5,7 +5,7 @@
 //
 //   node tools/make-adverts.mjs            writes public/ad_*.png
 import { readFileSync, writeFileSync } from 'node:fs';
-import { chromium } from 'playwright-core';
+import { launchChromium } from './chromium.mjs';
 
 const SIZE = 1024;
 const root = new URL('..', import.meta.url);
@@ -102,19 +102,7 @@ const travel = `
 
 const adverts = { ad_coffee: coffee, ad_dental: dental, ad_travel: travel };
 
-// Playwright gives each launch a fresh, throw-away profile folder.
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-  args: [
-    '--no-sandbox',
-    '--disable-gpu',
-    '--disable-quic',
-    '--no-first-run',
-    '--disable-background-networking',
-    '--disable-component-update',
-    '--disable-sync',
-  ],
-});
+const browser = await launchChromium();
 try {
   const page = await browser.newPage({ viewport: { width: SIZE, height: SIZE }, deviceScaleFactor: 1 });
   for (const [name, svg] of Object.entries(adverts)) {

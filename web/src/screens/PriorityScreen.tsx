@@ -1,6 +1,6 @@
 import type { Priority } from '../api/types';
-import { BackArrowIcon, BackToServicesIcon } from '../components/icons';
-import { Wordmark } from '../components/Wordmark';
+import { BackToServicesIcon } from '../components/icons';
+import { StageNav } from '../components/StageNav';
 import { isPriorityName } from './naming';
 
 interface PriorityScreenProps {
@@ -28,13 +28,7 @@ export function PriorityScreen({ priorities, serviceName, loading, error, onSele
   }
   return (
     <div className="totem-frame stage-light">
-      <div className="stage-nav">
-        <button type="button" className="stage-back-btn" onClick={onBack}>
-          <BackArrowIcon />
-          Voltar
-        </button>
-        <Wordmark onBlue={false} />
-      </div>
+      <StageNav onBack={onBack} />
       <div>
         <div className="stage-step">Passo 2 de 2 · {serviceName}</div>
         <h1 className="stage-title">Você se enquadra em atendimento prioritário?</h1>

@@ -1,6 +1,5 @@
 import type { Service } from '../api/types';
-import { BackArrowIcon } from '../components/icons';
-import { Wordmark } from '../components/Wordmark';
+import { StageNav } from '../components/StageNav';
 import { badgeLetter } from './naming';
 
 interface ServiceScreenProps {
@@ -12,13 +11,7 @@ interface ServiceScreenProps {
 export function ServiceScreen({ services, onSelect, onBack }: ServiceScreenProps) {
   return (
     <div className="totem-frame stage-light">
-      <div className="stage-nav">
-        <button type="button" className="stage-back-btn" onClick={onBack}>
-          <BackArrowIcon />
-          Voltar
-        </button>
-        <Wordmark onBlue={false} />
-      </div>
+      <StageNav onBack={onBack} />
       <div>
         <div className="stage-step">Passo 1 de 2</div>
         <h1 className="stage-title">Qual atendimento você procura?</h1>

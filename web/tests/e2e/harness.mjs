@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { extname, join, normalize, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
+import { launchChromium } from '../../tools/chromium.mjs';
 
 const webDir = resolve(fileURLToPath(new URL('../..', import.meta.url)));
 export const screensDir = join(webDir, 'test-results', 'screens');
@@ -135,18 +135,7 @@ async function startParts(dist, started, stopAll) {
   const devserver = await startDevserver(web.origin);
   started.push(devserver.stop);
   await buildPage(devserver.api, dist);
-  const browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-    args: [
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-    ],
-  });
+  const browser = await launchChromium();
   started.push(() => browser.close());
   mkdirSync(screensDir, { recursive: true });
 

@@ -1,0 +1,19 @@
+import { BackArrowIcon } from './icons';
+import { Wordmark } from './Wordmark';
+
+interface StageNavProps {
+  onBack: () => void;
+}
+
+/** The bar of the light stages: "Voltar" on the left, the wordmark on the right. */
+export function StageNav({ onBack }: StageNavProps) {
+  return (
+    <div className="stage-nav">
+      <button type="button" className="stage-back-btn" onClick={onBack}>
+        <BackArrowIcon />
+        Voltar
+      </button>
+      <Wordmark onBlue={false} />
+    </div>
+  );
+}
