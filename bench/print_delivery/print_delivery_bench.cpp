@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "commands/printing_service.h"
-#include "commands/ticket_document.h"
+#include "ticket/ticket_document.h"
 #include "platform/linux/posix_process.h"
 
 namespace {
@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) {
         const auto start = Clock::now();
         const auto bytes =
-            turnora::commands::build_ticket_bytes(payload, app, [](std::string_view) {});
+            turnora::ticket::build_ticket_bytes(payload, app, [](std::string_view) {});
         composing.push_back(ms_since(start) + 0 * static_cast<double>(bytes.size()));
     }
     const double ours_median = median(ours);

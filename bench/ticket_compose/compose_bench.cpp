@@ -13,7 +13,7 @@
 #include <string>
 
 #include "bridge/print_ticket_payload.h"
-#include "commands/ticket_document.h"
+#include "ticket/ticket_document.h"
 #include "common/json.h"
 
 namespace {
@@ -48,17 +48,17 @@ int main(int argc, char** argv) {
     const long iterations = std::strtol(argv[3], nullptr, 10);
     const turnora::LogSink quiet = [](std::string_view) {};
 
-    std::size_t bytes = turnora::commands::build_ticket_bytes(payload, app, quiet).size();
+    std::size_t bytes = turnora::ticket::build_ticket_bytes(payload, app, quiet).size();
     if (bytes < 3000) {
         std::fprintf(stderr, "the ticket has no logo: is %s/icons/logo.png there?\n", argv[1]);
         return 1;
     }
     for (long i = 0; i < std::min(50L, iterations); ++i) {
-        bytes = turnora::commands::build_ticket_bytes(payload, app, quiet).size();
+        bytes = turnora::ticket::build_ticket_bytes(payload, app, quiet).size();
     }
     const auto start = std::chrono::steady_clock::now();
     for (long i = 0; i < iterations; ++i) {
-        bytes = turnora::commands::build_ticket_bytes(payload, app, quiet).size();
+        bytes = turnora::ticket::build_ticket_bytes(payload, app, quiet).size();
     }
     const std::chrono::duration<double, std::milli> elapsed =
         std::chrono::steady_clock::now() - start;

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "commands/ticket_document.h"
+#include "ticket/ticket_document.h"
 
 namespace turnora::commands {
 
@@ -19,7 +19,7 @@ Result<std::vector<bridge::PrinterInfo>> PrintingService::get_printers() const {
 Status PrintingService::print_ticket(const AppHandle& app,
                                      const bridge::PrintTicketPayload& payload) const {
     log_("[print_ticket] payload: " + bridge::describe(payload));
-    const std::vector<std::uint8_t> bytes = build_ticket_bytes(payload, app, log_);
+    const std::vector<std::uint8_t> bytes = ticket::build_ticket_bytes(payload, app, log_);
     DeliveryTools tools{*platform_.spooler, *platform_.runner, platform_.temp_dir(),
                         platform_.child_bound};
     return deliver_ticket(bytes, payload.ticket_id, payload.printer_name, platform_.delivery, tools,

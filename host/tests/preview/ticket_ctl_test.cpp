@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bridge/print_ticket_payload.h"
-#include "commands/ticket_document.h"
+#include "ticket/ticket_document.h"
 #include "common/app_handle.h"
 
 namespace turnora {
@@ -51,7 +51,7 @@ bridge::PrintTicketPayload payload() {
 Bytes composed_by_print_ticket() {
     const fs::path tool_dir = fs::path(TURNORA_CTL).parent_path();
     const AppHandle app(tool_dir.parent_path() / "share/turnora-totem", tool_dir);
-    return commands::build_ticket_bytes(payload(), app, [](std::string_view) {});
+    return ticket::build_ticket_bytes(payload(), app, [](std::string_view) {});
 }
 
 Bytes read_bytes(const fs::path& path) {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bridge/dispatcher.h"
-#include "commands/ticket_document.h"
+#include "ticket/ticket_document.h"
 #include "common/app_handle.h"
 #include "common/json.h"
 #include "common/log.h"
@@ -107,7 +107,7 @@ std::optional<Bytes> compose(const Bytes& payload_file, const std::string& path)
     bridge::CommandHandlers handlers;
     handlers.print_ticket = [&](const AppHandle& app, const bridge::PrintTicketPayload& decoded) {
         log("[print_ticket] payload: " + bridge::describe(decoded));
-        bytes = commands::build_ticket_bytes(decoded, app, log);
+        bytes = ticket::build_ticket_bytes(decoded, app, log);
         return ok_status();
     };
     Json args = Json::object();

@@ -14,7 +14,7 @@
 #include "capture.h"
 #include "commands/delivery.h"
 #include "commands/printing_service.h"
-#include "commands/ticket_document.h"
+#include "ticket/ticket_document.h"
 #include "doubles.h"
 #include "platform/linux/cups_spooler.h"
 #include "temp_folder.h"
@@ -84,7 +84,7 @@ TEST_F(CupsDelivery, PrintTicketSendsTheComposedTicket) {
     payload.created_at = "2026-12-17T10:30:00";
     payload.tracking_url = "http://127.0.0.1:8787/t/31";
     const AppHandle app(std::nullopt, std::nullopt);
-    const auto expected = build_ticket_bytes(payload, app, [](std::string_view) {});
+    const auto expected = ticket::build_ticket_bytes(payload, app, [](std::string_view) {});
 
     const auto capture = next_capture("Recepcao");
     const PrintingService service(collect(), platform);

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace turnora::commands {
+namespace turnora::ticket {
 
 // Lower and upper case of UTF-8 `text` by the full Unicode case mapping
 // ("ß" upper-cases to "SS"). Ill-formed sequences become U+FFFD first;
@@ -11,4 +11,4 @@ namespace turnora::commands {
 std::string to_lower_full(std::string_view text);
 std::string to_upper_full(std::string_view text);
 
-}  // namespace turnora::commands
+}  // namespace turnora::ticket

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "commands/qrcode.h"
-#include "support.h"
+#include "ticket/qrcode.h"
+#include "support/ticket_files.h"
 
-namespace turnora::commands {
+namespace turnora::ticket {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -145,4 +145,4 @@ TEST(QrRasterBlock, DecodesBackToTheAddress) {
 }
 
 }  // namespace
-}  // namespace turnora::commands
+}  // namespace turnora::ticket

@@ -2,9 +2,9 @@
 
 #include <cstddef>
 
-#include "commands/grey_image.h"
+#include "ticket/grey_image.h"
 
-namespace turnora::commands {
+namespace turnora::ticket {
 
 // Resamples `region` of `source` to `width` x `height` (each at least 1) with
 // the Lanczos filter of 3 lobes, one axis after the other (columns first),
@@ -13,4 +13,4 @@ namespace turnora::commands {
 GreyImage resize_lanczos3(const GreyImage& source, const Region& region, std::size_t width,
                           std::size_t height);
 
-}  // namespace turnora::commands
+}  // namespace turnora::ticket

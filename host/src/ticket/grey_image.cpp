@@ -1,9 +1,9 @@
-#include "commands/grey_image.h"
+#include "ticket/grey_image.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace turnora::commands {
+namespace turnora::ticket {
 
 namespace {
 
@@ -57,4 +57,4 @@ Region dark_bounds(const GreyImage& image) {
     return {left, top, right - left + 1, bottom - top + 1};
 }
 
-}  // namespace turnora::commands
+}  // namespace turnora::ticket

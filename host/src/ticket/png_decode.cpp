@@ -1,4 +1,4 @@
-#include "commands/png_decode.h"
+#include "ticket/png_decode.h"
 
 #include <png.h>
 
@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-namespace turnora::commands {
+namespace turnora::ticket {
 
 namespace {
 
@@ -184,4 +184,4 @@ Result<ColourImage> decode_png_file(const std::filesystem::path& path) {
     return decode(source, std::span(signature).first(got));
 }
 
-}  // namespace turnora::commands
+}  // namespace turnora::ticket

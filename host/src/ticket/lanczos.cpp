@@ -1,4 +1,4 @@
-#include "commands/lanczos.h"
+#include "ticket/lanczos.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <numbers>
 #include <vector>
 
-namespace turnora::commands {
+namespace turnora::ticket {
 
 namespace {
 
@@ -167,4 +167,4 @@ GreyImage resize_lanczos3(const GreyImage& source, const Region& region, std::si
     return resample_rows(columns, height);
 }
 
-}  // namespace turnora::commands
+}  // namespace turnora::ticket

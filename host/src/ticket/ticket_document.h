@@ -8,7 +8,7 @@
 #include "common/app_handle.h"
 #include "common/log.h"
 
-namespace turnora::commands {
+namespace turnora::ticket {
 
 // The complete ESC/POS byte stream of one ticket, from ESC @ to the cut.
 // Never fails: missing or unusable parts change the content, not the result.
@@ -24,4 +24,4 @@ std::vector<std::uint8_t> compose_ticket_bytes(
 // True when the lower-cased priority name contains "priorit".
 bool is_priority_ticket(const bridge::PrintTicketPayload& payload);
 
-}  // namespace turnora::commands
+}  // namespace turnora::ticket

@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
-#include "commands/created_at.h"
-#include "support.h"
+#include "ticket/created_at.h"
+#include "support/ticket_files.h"
 
-namespace turnora::commands {
+namespace turnora::ticket {
 namespace {
 
 struct Shown {
@@ -86,4 +86,4 @@ TEST(CreatedAtZone, FollowsDaylightSavingOfTheKioskZone) {
 }
 
 }  // namespace
-}  // namespace turnora::commands
+}  // namespace turnora::ticket

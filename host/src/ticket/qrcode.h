@@ -6,7 +6,7 @@
 
 #include "common/result.h"
 
-namespace turnora::commands {
+namespace turnora::ticket {
 
 // The QR code block of a ticket: `text`'s bytes encoded at error correction
 // level M in the smallest version that holds them (an empty text gives
@@ -15,4 +15,4 @@ namespace turnora::commands {
 // "Erro ao gerar QR code: data too long" beyond the capacity of version 40-M.
 Result<std::vector<std::uint8_t>> qr_raster_block(std::string_view text);
 
-}  // namespace turnora::commands
+}  // namespace turnora::ticket

@@ -1,10 +1,10 @@
-#include "commands/dot_bitmap.h"
+#include "ticket/dot_bitmap.h"
 
 #include <algorithm>
 
-#include "commands/escpos.h"
+#include "ticket/escpos.h"
 
-namespace turnora::commands {
+namespace turnora::ticket {
 
 void DotBitmap::fill_black(std::size_t x, std::size_t y, std::size_t count) {
     std::uint8_t* row = bits_.data() + y * row_bytes_;
@@ -39,4 +39,4 @@ std::vector<std::uint8_t> raster_block(const DotBitmap& bitmap) {
     return out;
 }
 
-}  // namespace turnora::commands
+}  // namespace turnora::ticket

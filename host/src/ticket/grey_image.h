@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace turnora::commands {
+namespace turnora::ticket {
 
 // 8-bit grey pixels, 0 black to 255 white, row after row from the top.
 struct GreyImage {
@@ -47,4 +47,4 @@ struct Region {
 // is none.
 Region dark_bounds(const GreyImage& image);
 
-}  // namespace turnora::commands
+}  // namespace turnora::ticket

@@ -1,4 +1,4 @@
-#include "commands/unicode_case.h"
+#include "ticket/unicode_case.h"
 
 #include <glib.h>
 
@@ -6,7 +6,7 @@
 
 #include "common/utf8.h"
 
-namespace turnora::commands {
+namespace turnora::ticket {
 
 namespace {
 
@@ -49,4 +49,4 @@ std::string to_upper_full(std::string_view text) {
     return map_case(text, g_utf8_strup);
 }
 
-}  // namespace turnora::commands
+}  // namespace turnora::ticket

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <span>
 
-#include "commands/grey_image.h"
+#include "ticket/grey_image.h"
 #include "common/result.h"
 
-namespace turnora::commands {
+namespace turnora::ticket {
 
 // The most memory a picture may take once decoded (at its own channel count
 // and bit depth); larger pictures are refused before anything is allocated.
@@ -23,4 +23,4 @@ Result<ColourImage> decode_png(std::span<const std::uint8_t> bytes);
 // file of another format fails).
 Result<ColourImage> decode_png_file(const std::filesystem::path& path);
 
-}  // namespace turnora::commands
+}  // namespace turnora::ticket

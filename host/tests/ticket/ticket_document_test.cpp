@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "commands/ticket_document.h"
-#include "support.h"
+#include "ticket/ticket_document.h"
+#include "support/ticket_files.h"
 
-namespace turnora::commands {
+namespace turnora::ticket {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -235,4 +235,4 @@ TEST_F(TicketDocument, GoldenTicket) {
 }
 
 }  // namespace
-}  // namespace turnora::commands
+}  // namespace turnora::ticket

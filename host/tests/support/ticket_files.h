@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace turnora::commands::testing {
+namespace turnora::testing {
 
 // A fresh folder that is removed with everything in it.
 class TempDir {
@@ -119,4 +119,4 @@ inline std::vector<std::uint8_t> bytes_of(const std::string& text) {
     return {text.begin(), text.end()};
 }
 
-}  // namespace turnora::commands::testing
+}  // namespace turnora::testing

@@ -1,4 +1,4 @@
-#include "commands/qrcode.h"
+#include "ticket/qrcode.h"
 
 #include <qrencode.h>
 
@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "commands/dot_bitmap.h"
+#include "ticket/dot_bitmap.h"
 
-namespace turnora::commands {
+namespace turnora::ticket {
 
 namespace {
 
@@ -86,4 +86,4 @@ Result<std::vector<std::uint8_t>> qr_raster_block(std::string_view text) {
     return Result<std::vector<std::uint8_t>>::ok(std::move(block));
 }
 
-}  // namespace turnora::commands
+}  // namespace turnora::ticket

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace turnora::commands {
+namespace turnora::ticket {
 
 // A 1-bit picture packed for a GS v 0 raster: 8 dots a byte, leftmost dot in
 // bit 7, a set bit is a black dot; every row starts on a byte boundary and the
@@ -41,4 +41,4 @@ class DotBitmap {
 // ESC a 1 (centre), then GS v 0 with the bitmap's size and its bits. No line feed.
 std::vector<std::uint8_t> raster_block(const DotBitmap& bitmap);
 
-}  // namespace turnora::commands
+}  // namespace turnora::ticket

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace turnora::commands {
+namespace turnora::ticket {
 
 // Folds UTF-8 `text` to 7-bit ASCII for the printer: exactly one byte for each
 // character (ASCII kept as is, control characters included; Latin-1 letters to
@@ -14,4 +14,4 @@ std::string fold_to_ascii(std::string_view text);
 // The byte that one character folds to.
 char fold_code_point(char32_t code_point);
 
-}  // namespace turnora::commands
+}  // namespace turnora::ticket

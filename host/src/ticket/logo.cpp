@@ -1,13 +1,13 @@
-#include "commands/logo.h"
+#include "ticket/logo.h"
 
 #include <cmath>
 #include <system_error>
 
-#include "commands/dot_bitmap.h"
-#include "commands/lanczos.h"
-#include "commands/png_decode.h"
+#include "ticket/dot_bitmap.h"
+#include "ticket/lanczos.h"
+#include "ticket/png_decode.h"
 
-namespace turnora::commands {
+namespace turnora::ticket {
 
 namespace {
 
@@ -88,4 +88,4 @@ std::optional<std::vector<std::uint8_t>> logo_raster_block(const AppHandle& app)
     return logo_block_from_image(to_grey(std::move(decoded).value()));
 }
 
-}  // namespace turnora::commands
+}  // namespace turnora::ticket

@@ -1,9 +1,9 @@
-#include "commands/created_at.h"
+#include "ticket/created_at.h"
 
 #include <cstdio>
 #include <ctime>
 
-namespace turnora::commands {
+namespace turnora::ticket {
 
 namespace {
 
@@ -211,4 +211,4 @@ std::string format_date_time(const LocalDateTime& t) {
     return text;
 }
 
-}  // namespace turnora::commands
+}  // namespace turnora::ticket

@@ -1,8 +1,8 @@
-#include "commands/text_folding.h"
+#include "ticket/text_folding.h"
 
 #include "common/utf8.h"
 
-namespace turnora::commands {
+namespace turnora::ticket {
 
 namespace {
 
@@ -44,4 +44,4 @@ std::string fold_to_ascii(std::string_view text) {
     return out;
 }
 
-}  // namespace turnora::commands
+}  // namespace turnora::ticket

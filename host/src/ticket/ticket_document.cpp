@@ -1,16 +1,16 @@
-#include "commands/ticket_document.h"
+#include "ticket/ticket_document.h"
 
 #include <string>
 #include <string_view>
 
-#include "commands/created_at.h"
-#include "commands/escpos.h"
-#include "commands/logo.h"
-#include "commands/qrcode.h"
-#include "commands/text_folding.h"
-#include "commands/unicode_case.h"
+#include "ticket/created_at.h"
+#include "ticket/escpos.h"
+#include "ticket/logo.h"
+#include "ticket/qrcode.h"
+#include "ticket/text_folding.h"
+#include "ticket/unicode_case.h"
 
-namespace turnora::commands {
+namespace turnora::ticket {
 
 namespace {
 
@@ -94,4 +94,4 @@ std::vector<std::uint8_t> build_ticket_bytes(const bridge::PrintTicketPayload& p
     return compose_ticket_bytes(payload, logo_raster_block(app), log);
 }
 
-}  // namespace turnora::commands
+}  // namespace turnora::ticket

@@ -6,7 +6,7 @@
 #include <vector>
 
 // The ESC/POS commands a ticket is made of, each named after what it does.
-namespace turnora::commands::escpos {
+namespace turnora::ticket::escpos {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -46,4 +46,4 @@ inline void raster_header(Bytes& out, std::uint16_t row_bytes, std::uint16_t row
                     static_cast<std::uint8_t>(rows & 0xFF), static_cast<std::uint8_t>(rows >> 8)});
 }
 
-}  // namespace turnora::commands::escpos
+}  // namespace turnora::ticket::escpos

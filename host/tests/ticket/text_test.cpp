@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "commands/text_folding.h"
-#include "commands/unicode_case.h"
+#include "ticket/text_folding.h"
+#include "ticket/unicode_case.h"
 
-namespace turnora::commands {
+namespace turnora::ticket {
 namespace {
 
 struct FoldCase {
@@ -48,4 +48,4 @@ TEST(UnicodeCase, UsesTheFullMapping) {
 }
 
 }  // namespace
-}  // namespace turnora::commands
+}  // namespace turnora::ticket

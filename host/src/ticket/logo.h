@@ -6,10 +6,10 @@
 #include <optional>
 #include <vector>
 
-#include "commands/grey_image.h"
+#include "ticket/grey_image.h"
 #include "common/app_handle.h"
 
-namespace turnora::commands {
+namespace turnora::ticket {
 
 // The widest logo a ticket prints, in dots.
 inline constexpr std::size_t kLogoMaxWidth = 200;
@@ -40,4 +40,4 @@ std::optional<std::vector<std::uint8_t>> logo_block_from_image(const GreyImage& 
 // are not tried). Reads the file system anew on every call.
 std::optional<std::vector<std::uint8_t>> logo_raster_block(const AppHandle& app);
 
-}  // namespace turnora::commands
+}  // namespace turnora::ticket

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "commands/grey_image.h"
-#include "commands/lanczos.h"
-#include "commands/logo.h"
-#include "commands/png_decode.h"
-#include "support.h"
+#include "ticket/grey_image.h"
+#include "ticket/lanczos.h"
+#include "ticket/logo.h"
+#include "ticket/png_decode.h"
+#include "support/ticket_files.h"
 
-namespace turnora::commands {
+namespace turnora::ticket {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -288,4 +288,4 @@ TEST(PngDecode, ReadsOtherLayouts) {
 }
 
 }  // namespace
-}  // namespace turnora::commands
+}  // namespace turnora::ticket

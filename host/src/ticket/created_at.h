@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace turnora::commands {
+namespace turnora::ticket {
 
 // A wall-clock date and time in the kiosk's local time zone.
 struct LocalDateTime {
@@ -34,4 +34,4 @@ std::string format_time(const LocalDateTime& t);
 // "DD/MM/YYYY HH:MM", e.g. "01/05/2024 09:05".
 std::string format_date_time(const LocalDateTime& t);
 
-}  // namespace turnora::commands
+}  // namespace turnora::ticket
