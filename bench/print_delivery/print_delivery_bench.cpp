@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "commands/printing_service.h"
+#include "printing/printing_service.h"
 #include "ticket/ticket_document.h"
 #include "platform/linux/posix_process.h"
 
@@ -93,9 +93,9 @@ int main(int argc, char** argv) {
     payload.tracking_url =
         "https://fila.example.org/acompanhar/9f3c2a7b-1d4e-4b8a-9c61-0e5d2f7a8b3c";
 
-    auto platform = turnora::commands::native_printing_platform();
+    auto platform = turnora::printing::native_printing_platform();
     const fs::path ticket_file = platform.temp_dir() / "ticket_900001.bin";
-    const turnora::commands::PrintingService service([](std::string_view) {}, platform);
+    const turnora::printing::PrintingService service([](std::string_view) {}, platform);
     const turnora::AppHandle app = turnora::AppHandle::discover();
     turnora::platform::PosixProcessRunner runner;
     const turnora::platform::Command lp{"lp", {"-d", printer, "-o", "raw", ticket_file.string()}};

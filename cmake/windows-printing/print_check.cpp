@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "bridge/printer_info.h"
-#include "commands/delivery.h"
-#include "commands/printers.h"
-#include "commands/printing_service.h"
+#include "printing/delivery.h"
+#include "printing/printers.h"
+#include "printing/printing_service.h"
 
 namespace {
 
@@ -30,9 +30,9 @@ int usage() {
     return 2;
 }
 
-int list(turnora::commands::PrintingPlatform& platform) {
+int list(turnora::printing::PrintingPlatform& platform) {
     const auto printers =
-        turnora::commands::discover_printers(*platform.listing, platform.discovery, to_stderr);
+        turnora::printing::discover_printers(*platform.listing, platform.discovery, to_stderr);
     if (!printers) {
         to_stderr(printers.error());
         return 1;
@@ -43,7 +43,7 @@ int list(turnora::commands::PrintingPlatform& platform) {
     return 0;
 }
 
-int print(turnora::commands::PrintingPlatform& platform, const std::vector<std::string>& args) {
+int print(turnora::printing::PrintingPlatform& platform, const std::vector<std::string>& args) {
     std::uint64_t ticket_id = 0;
     try {
         ticket_id = std::stoull(args[2]);
@@ -59,9 +59,9 @@ int print(turnora::commands::PrintingPlatform& platform, const std::vector<std::
                                           std::istreambuf_iterator<char>()};
     const std::optional<std::string> printer =
         args.size() > 4 ? std::optional<std::string>(args[4]) : std::nullopt;
-    turnora::commands::DeliveryTools tools{*platform.spooler, *platform.runner, platform.temp_dir(),
+    turnora::printing::DeliveryTools tools{*platform.spooler, *platform.runner, platform.temp_dir(),
                                            platform.child_bound};
-    const turnora::Status outcome = turnora::commands::deliver_ticket(
+    const turnora::Status outcome = turnora::printing::deliver_ticket(
         bytes, ticket_id, printer, platform.delivery, tools, to_stderr);
     if (!outcome) {
         to_stderr(outcome.error());
@@ -74,7 +74,7 @@ int print(turnora::commands::PrintingPlatform& platform, const std::vector<std::
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv, argv + argc);
-    auto platform = turnora::commands::native_printing_platform();
+    auto platform = turnora::printing::native_printing_platform();
     if (args.size() == 2 && args[1] == "list") {
         return list(platform);
     }

@@ -3,13 +3,13 @@
 #include <memory>
 #include <utility>
 
-#include "commands/printing_service.h"
+#include "printing/printing_service.h"
 #include "token/secret_service_token_store.h"
 
 namespace turnora {
 
 bridge::CommandHandlers make_native_commands(LogSink log) {
-    auto printing = std::make_shared<commands::PrintingService>(std::move(log));
+    auto printing = std::make_shared<printing::PrintingService>(std::move(log));
     std::shared_ptr<token::TokenStore> tokens = token::make_secret_service_token_store();
     bridge::CommandHandlers h;
     h.get_printers = [printing] { return printing->get_printers(); };

@@ -1,11 +1,11 @@
-#include "commands/delivery.h"
+#include "printing/delivery.h"
 
 #include <memory>
 #include <utility>
 
 #include "platform/files.h"
 
-namespace turnora::commands {
+namespace turnora::printing {
 
 namespace {
 
@@ -186,4 +186,4 @@ Status deliver_ticket(std::span<const std::uint8_t> bytes, std::uint64_t ticket_
     return send_raw(*printer, bytes, profile, log);
 }
 
-}  // namespace turnora::commands
+}  // namespace turnora::printing

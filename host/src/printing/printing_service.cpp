@@ -1,10 +1,10 @@
-#include "commands/printing_service.h"
+#include "printing/printing_service.h"
 
 #include <utility>
 
 #include "ticket/ticket_document.h"
 
-namespace turnora::commands {
+namespace turnora::printing {
 
 PrintingService::PrintingService(LogSink log)
     : PrintingService(std::move(log), native_printing_platform()) {}
@@ -26,4 +26,4 @@ Status PrintingService::print_ticket(const AppHandle& app,
                           log_);
 }
 
-}  // namespace turnora::commands
+}  // namespace turnora::printing

@@ -13,7 +13,7 @@
 #include "platform/process.h"
 #include "platform/spooler.h"
 
-namespace turnora::commands {
+namespace turnora::printing {
 
 // The texts and fallback commands of one print system. The raw path's
 // refusal texts are the refusing call's name followed by " falhou".
@@ -63,4 +63,4 @@ Status deliver_ticket(std::span<const std::uint8_t> bytes, std::uint64_t ticket_
                       const std::optional<std::string>& printer_name,
                       const DeliveryProfile& profile, DeliveryTools& tools, const LogSink& log);
 
-}  // namespace turnora::commands
+}  // namespace turnora::printing

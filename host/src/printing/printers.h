@@ -9,7 +9,7 @@
 #include "common/result.h"
 #include "platform/printer_listing.h"
 
-namespace turnora::commands {
+namespace turnora::printing {
 
 // The log lines and failure texts of one listing source.
 struct DiscoveryTexts {
@@ -46,4 +46,4 @@ Result<std::vector<bridge::PrinterInfo>> discover_printers(platform::PrinterList
                                                            const DiscoveryTexts& texts,
                                                            const LogSink& log);
 
-}  // namespace turnora::commands
+}  // namespace turnora::printing

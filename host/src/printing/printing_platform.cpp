@@ -1,8 +1,8 @@
-#include "commands/printing_service.h"
+#include "printing/printing_service.h"
 #include "platform/files.h"
 #include "platform/native.h"
 
-namespace turnora::commands {
+namespace turnora::printing {
 
 PrintingPlatform native_printing_platform() {
     PrintingPlatform p;
@@ -16,4 +16,4 @@ PrintingPlatform native_printing_platform() {
     return p;
 }
 
-}  // namespace turnora::commands
+}  // namespace turnora::printing

@@ -1,13 +1,13 @@
 // Printer discovery from listing outputs: normalising, reading and picking
 // members, with every log line.
-#include "commands/printers.h"
+#include "printing/printers.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace turnora::commands {
+namespace turnora::printing {
 namespace {
 
 using bridge::PrinterInfo;
@@ -216,4 +216,4 @@ TEST(Discovery, CupsListingSpeaksOfItsOwnTool) {
 }
 
 }  // namespace
-}  // namespace turnora::commands
+}  // namespace turnora::printing

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/printing_service.h"
+#include "printing/printing_service.h"
 
-namespace turnora::commands {
+namespace turnora::printing {
 namespace {
 
 using bridge::PrinterInfo;
@@ -66,4 +66,4 @@ TEST(CupsPrinters, SchedulerThatCannotBeReachedIsAFailure) {
 }
 
 }  // namespace
-}  // namespace turnora::commands
+}  // namespace turnora::printing

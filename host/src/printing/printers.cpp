@@ -1,4 +1,4 @@
-#include "commands/printers.h"
+#include "printing/printers.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include "common/json.h"
 #include "common/utf8.h"
 
-namespace turnora::commands {
+namespace turnora::printing {
 
 namespace {
 
@@ -169,4 +169,4 @@ Result<Printers> discover_printers(platform::PrinterListingSource& source,
     return read_listing(source.run_listing(), texts, log);
 }
 
-}  // namespace turnora::commands
+}  // namespace turnora::printing

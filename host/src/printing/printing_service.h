@@ -8,8 +8,8 @@
 
 #include "bridge/print_ticket_payload.h"
 #include "bridge/printer_info.h"
-#include "commands/delivery.h"
-#include "commands/printers.h"
+#include "printing/delivery.h"
+#include "printing/printers.h"
 #include "common/app_handle.h"
 #include "common/log.h"
 #include "common/result.h"
@@ -17,7 +17,7 @@
 #include "platform/process.h"
 #include "platform/spooler.h"
 
-namespace turnora::commands {
+namespace turnora::printing {
 
 // Everything the printing service reaches the world through, with the texts
 // that name it. native_printing_platform() is this machine's.
@@ -50,4 +50,4 @@ class PrintingService {
     PrintingPlatform platform_;
 };
 
-}  // namespace turnora::commands
+}  // namespace turnora::printing

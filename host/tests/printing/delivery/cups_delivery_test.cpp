@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "capture.h"
-#include "commands/delivery.h"
-#include "commands/printing_service.h"
+#include "printing/delivery.h"
+#include "printing/printing_service.h"
 #include "ticket/ticket_document.h"
 #include "doubles.h"
 #include "platform/linux/cups_spooler.h"
 #include "temp_folder.h"
 
-namespace turnora::commands {
+namespace turnora::printing {
 namespace {
 
 using testing::capture_dir;
@@ -213,4 +213,4 @@ TEST_F(CupsDelivery, StuckSchedulerCannotHoldTheTicket) {
 }
 
 }  // namespace
-}  // namespace turnora::commands
+}  // namespace turnora::printing

@@ -1,7 +1,7 @@
 // Delivery through a recording spooler and a scripted runner: the raw path's
 // call sequence and refusals, the fallbacks with their commands and texts, and
 // the ticket file.
-#include "commands/delivery.h"
+#include "printing/delivery.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "doubles.h"
 #include "temp_folder.h"
 
-namespace turnora::commands {
+namespace turnora::printing {
 namespace {
 
 using testing::read_bytes;
@@ -291,4 +291,4 @@ TEST_F(Delivery, SymbolicLinkInPlaceOfTheTicketFileIsNotFollowed) {
 }
 
 }  // namespace
-}  // namespace turnora::commands
+}  // namespace turnora::printing
