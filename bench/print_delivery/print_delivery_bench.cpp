@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "printing/printing_service.h"
-#include "ticket/ticket_document.h"
+#include "printing/logo_lookup.h"
 #include "platform/linux/posix_process.h"
 
 namespace {
@@ -95,8 +95,9 @@ int main(int argc, char** argv) {
 
     auto platform = turnora::printing::native_printing_platform();
     const fs::path ticket_file = platform.temp_dir() / "ticket_900001.bin";
-    const turnora::printing::PrintingService service([](std::string_view) {}, platform);
-    const turnora::AppHandle app = turnora::AppHandle::discover();
+    const auto logo_places = turnora::printing::logo_candidates(turnora::AppHandle::discover());
+    const turnora::printing::PrintingService service([](std::string_view) {}, platform,
+                                                     logo_places);
     turnora::platform::PosixProcessRunner runner;
     const turnora::platform::Command lp{"lp", {"-d", printer, "-o", "raw", ticket_file.string()}};
 
@@ -104,7 +105,7 @@ int main(int argc, char** argv) {
     std::vector<double> lp_returned;
     const auto ours_once = [&] {
         const auto start = Clock::now();
-        const auto outcome = service.print_ticket(app, payload);
+        const auto outcome = service.print_ticket(payload);
         if (!outcome) {
             std::fprintf(stderr, "print_ticket: %s\n", outcome.error().c_str());
             std::exit(1);
@@ -156,7 +157,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) {
         const auto start = Clock::now();
         const auto bytes =
-            turnora::ticket::build_ticket_bytes(payload, app, [](std::string_view) {});
+            turnora::printing::build_ticket_bytes(payload, logo_places, [](std::string_view) {});
         composing.push_back(ms_since(start) + 0 * static_cast<double>(bytes.size()));
     }
     const double ours_median = median(ours);

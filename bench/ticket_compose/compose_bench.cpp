@@ -13,7 +13,8 @@
 #include <string>
 
 #include "bridge/print_ticket_payload.h"
-#include "ticket/ticket_document.h"
+#include "printing/logo_lookup.h"
+#include "printing/printing_service.h"
 #include "common/json.h"
 
 namespace {
@@ -43,22 +44,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s RESOURCE_DIR TICKET.json ITERATIONS\n", argv[0]);
         return 2;
     }
-    const turnora::AppHandle app(std::filesystem::path(argv[1]), std::nullopt);
+    const auto logo_places = turnora::printing::logo_candidates(
+        turnora::AppHandle(std::filesystem::path(argv[1]), std::nullopt));
     const auto payload = read_ticket(argv[2]);
     const long iterations = std::strtol(argv[3], nullptr, 10);
     const turnora::LogSink quiet = [](std::string_view) {};
 
-    std::size_t bytes = turnora::ticket::build_ticket_bytes(payload, app, quiet).size();
+    std::size_t bytes = turnora::printing::build_ticket_bytes(payload, logo_places, quiet).size();
     if (bytes < 3000) {
         std::fprintf(stderr, "the ticket has no logo: is %s/icons/logo.png there?\n", argv[1]);
         return 1;
     }
     for (long i = 0; i < std::min(50L, iterations); ++i) {
-        bytes = turnora::ticket::build_ticket_bytes(payload, app, quiet).size();
+        bytes = turnora::printing::build_ticket_bytes(payload, logo_places, quiet).size();
     }
     const auto start = std::chrono::steady_clock::now();
     for (long i = 0; i < iterations; ++i) {
-        bytes = turnora::ticket::build_ticket_bytes(payload, app, quiet).size();
+        bytes = turnora::printing::build_ticket_bytes(payload, logo_places, quiet).size();
     }
     const std::chrono::duration<double, std::milli> elapsed =
         std::chrono::steady_clock::now() - start;

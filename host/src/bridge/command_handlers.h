@@ -7,7 +7,6 @@
 
 #include "bridge/print_ticket_payload.h"
 #include "bridge/printer_info.h"
-#include "common/app_handle.h"
 #include "common/result.h"
 
 namespace turnora::bridge {
@@ -17,7 +16,7 @@ namespace turnora::bridge {
 // are served by the same handlers.
 struct CommandHandlers {
     std::function<Result<std::vector<PrinterInfo>>()> get_printers;
-    std::function<Status(const AppHandle&, const PrintTicketPayload&)> print_ticket;
+    std::function<Status(const PrintTicketPayload&)> print_ticket;
     std::function<Result<std::optional<std::string>>()> get_totem_token;
     std::function<Status(const std::string& token)> save_totem_token;
     std::function<Status()> remove_totem_token;

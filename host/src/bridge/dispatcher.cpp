@@ -32,7 +32,7 @@ Result<Json> from_status(const Status& status) {
 }
 
 Result<Json> run_command(std::string_view command, const Json& args,
-                         const CommandHandlers& handlers, const AppHandle& app) {
+                         const CommandHandlers& handlers) {
     if (command == "get_printers") {
         auto printers = handlers.get_printers();
         return printers ? Result<Json>::ok(to_json(printers.value()))
@@ -44,7 +44,7 @@ Result<Json> run_command(std::string_view command, const Json& args,
         if (!payload) {
             return Result<Json>::fail(payload.error());
         }
-        return from_status(handlers.print_ticket(app, payload.value()));
+        return from_status(handlers.print_ticket(payload.value()));
     }
     if (command == "get_totem_token") {
         auto token = handlers.get_totem_token();
@@ -68,12 +68,11 @@ Result<Json> run_command(std::string_view command, const Json& args,
 
 }  // namespace
 
-Result<Json> dispatch(std::string_view command, const Json& args, const CommandHandlers& handlers,
-                      const AppHandle& app) {
+Result<Json> dispatch(std::string_view command, const Json& args, const CommandHandlers& handlers) {
     // A handler that throws must not take the host down: the call fails with
     // a text like any other.
     try {
-        return run_command(command, args, handlers, app);
+        return run_command(command, args, handlers);
     } catch (const std::bad_function_call&) {
         return Result<Json>::fail("Command " + std::string(command) + " is not available");
     } catch (const std::exception& e) {

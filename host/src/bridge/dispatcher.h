@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "bridge/command_handlers.h"
-#include "common/app_handle.h"
 #include "common/json.h"
 #include "common/result.h"
 
@@ -14,8 +13,7 @@ namespace turnora::bridge {
 // command takes, runs its handler and encodes the outcome. A success is any
 // JSON value (null included); a failure is one text ("Command X not found",
 // "invalid args `k` for command `c`: ...", or the handler's own text).
-Result<Json> dispatch(std::string_view command, const Json& args, const CommandHandlers& handlers,
-                      const AppHandle& app);
+Result<Json> dispatch(std::string_view command, const Json& args, const CommandHandlers& handlers);
 
 // `value` as compact JSON text (UTF-8, nothing escaped that need not be).
 // Bytes in texts that are not valid UTF-8 become U+FFFD instead of failing, so

@@ -5,8 +5,8 @@
 
 namespace turnora {
 
-// The host's context object that the bridge hands to `print_ticket`. Through it
-// the printing service reaches the host's own resolution of resource paths.
+// Where the running application is: the folder of its executable and of the
+// files installed with it. The printing service looks for the logo there.
 class AppHandle {
   public:
     AppHandle(std::optional<std::filesystem::path> resource_dir,

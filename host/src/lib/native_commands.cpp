@@ -8,13 +8,14 @@
 
 namespace turnora {
 
-bridge::CommandHandlers make_native_commands(LogSink log) {
-    auto printing = std::make_shared<printing::PrintingService>(std::move(log));
+bridge::CommandHandlers make_native_commands(LogSink log, const AppHandle& app) {
+    auto printing =
+        std::make_shared<printing::PrintingService>(printing::PrintingService::native(std::move(log), app));
     std::shared_ptr<token::TokenStore> tokens = token::make_secret_service_token_store();
     bridge::CommandHandlers h;
     h.get_printers = [printing] { return printing->get_printers(); };
-    h.print_ticket = [printing](const AppHandle& app, const bridge::PrintTicketPayload& p) {
-        return printing->print_ticket(app, p);
+    h.print_ticket = [printing](const bridge::PrintTicketPayload& p) {
+        return printing->print_ticket(p);
     };
     h.get_totem_token = [tokens] { return tokens->get(); };
     h.save_totem_token = [tokens](const std::string& token) { return tokens->save(token); };

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "bridge/command_handlers.h"
+#include "common/app_handle.h"
 #include "common/log.h"
 
 namespace turnora {
 
 // The real handlers of the five commands on this machine: the printing
-// service and the token store in the Secret Service.
-bridge::CommandHandlers make_native_commands(LogSink log);
+// service (with the logo where `app` says) and the token store in the Secret
+// Service.
+bridge::CommandHandlers make_native_commands(LogSink log, const AppHandle& app);
 
 }  // namespace turnora

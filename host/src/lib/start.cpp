@@ -106,13 +106,13 @@ int start(int argc, char** argv) {
 
     // The command thread may outlive this routine at exit (a print under way),
     // so what it uses is shared with it.
-    auto handlers = std::make_shared<const bridge::CommandHandlers>(make_native_commands(log));
-    auto app = std::make_shared<const AppHandle>(AppHandle::discover());
+    auto handlers = std::make_shared<const bridge::CommandHandlers>(
+        make_native_commands(log, AppHandle::discover()));
     shell::CommandQueue commands(post_to_main);
-    auto run_call = [&commands, handlers, app](shell::PageCall call, shell::PageAnswer answer) {
+    auto run_call = [&commands, handlers](shell::PageCall call, shell::PageAnswer answer) {
         commands.submit(
-            [handlers, app, call = std::move(call)] {
-                return bridge::dispatch(call.command, call.args, *handlers, *app);
+            [handlers, call = std::move(call)] {
+                return bridge::dispatch(call.command, call.args, *handlers);
             },
             std::move(answer));
     };

@@ -33,21 +33,31 @@ struct PrintingPlatform {
 
 PrintingPlatform native_printing_platform();
 
+// The bytes `print_ticket` sends for `payload`: the logo looked for among
+// `logo_candidates` (anew), then the whole ticket composed. Never fails.
+std::vector<std::uint8_t> build_ticket_bytes(
+    const bridge::PrintTicketPayload& payload,
+    const std::vector<std::filesystem::path>& logo_candidates, const LogSink& log);
+
 // `get_printers` and `print_ticket` on this platform's print spooler.
 class PrintingService {
   public:
-    explicit PrintingService(LogSink log);
-    PrintingService(LogSink log, PrintingPlatform platform);
+    PrintingService(LogSink log, PrintingPlatform platform,
+                    std::vector<std::filesystem::path> logo_candidates);
+
+    // This machine's printing, with the logo where `app` and the working
+    // folder say.
+    static PrintingService native(LogSink log, const AppHandle& app);
 
     // The installed printers in listing order, or one failure text.
     [[nodiscard]] Result<std::vector<bridge::PrinterInfo>> get_printers() const;
     // Composes the ticket and delivers it; fails with one text.
-    [[nodiscard]] Status print_ticket(const AppHandle& app,
-                                      const bridge::PrintTicketPayload& payload) const;
+    [[nodiscard]] Status print_ticket(const bridge::PrintTicketPayload& payload) const;
 
   private:
     LogSink log_;
     PrintingPlatform platform_;
+    std::vector<std::filesystem::path> logo_candidates_;
 };
 
 }  // namespace turnora::printing

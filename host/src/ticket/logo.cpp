@@ -1,7 +1,6 @@
 #include "ticket/logo.h"
 
 #include <cmath>
-#include <system_error>
 
 #include "ticket/dot_bitmap.h"
 #include "ticket/lanczos.h"
@@ -18,32 +17,7 @@ std::size_t round_dots(float value) {
     return rounded < 1 ? 1 : static_cast<std::size_t>(rounded);
 }
 
-std::optional<std::filesystem::path> first_existing(
-    const std::vector<std::filesystem::path>& candidates) {
-    for (const auto& path : candidates) {
-        std::error_code error;
-        if (std::filesystem::exists(path, error)) {
-            return path;
-        }
-    }
-    return std::nullopt;
-}
-
 }  // namespace
-
-std::vector<std::filesystem::path> logo_candidates(const AppHandle& app) {
-    std::vector<std::filesystem::path> candidates;
-    if (auto installed = app.resolve_resource("icons/logo.png")) {
-        candidates.push_back(std::move(*installed));
-    }
-    candidates.emplace_back("icons/logo.png");
-    candidates.emplace_back("host/icons/logo.png");
-    candidates.emplace_back("assets/logo.png");
-    if (const auto& exe_dir = app.executable_dir()) {
-        candidates.push_back(*exe_dir / "icons/logo.png");
-    }
-    return candidates;
-}
 
 DotSize logo_print_size(std::size_t width, std::size_t height) {
     if (width <= kLogoMaxWidth) {
@@ -76,12 +50,8 @@ std::optional<std::vector<std::uint8_t>> logo_block_from_image(const GreyImage& 
     return raster_block(bitmap);
 }
 
-std::optional<std::vector<std::uint8_t>> logo_raster_block(const AppHandle& app) {
-    const auto path = first_existing(logo_candidates(app));
-    if (!path) {
-        return std::nullopt;
-    }
-    auto decoded = decode_png_file(*path);
+std::optional<std::vector<std::uint8_t>> logo_block_from_png_file(const std::filesystem::path& path) {
+    auto decoded = decode_png_file(path);
     if (!decoded) {
         return std::nullopt;
     }

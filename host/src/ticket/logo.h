@@ -7,18 +7,11 @@
 #include <vector>
 
 #include "ticket/grey_image.h"
-#include "common/app_handle.h"
 
 namespace turnora::ticket {
 
 // The widest logo a ticket prints, in dots.
 inline constexpr std::size_t kLogoMaxWidth = 200;
-
-// Where a ticket's logo may be, in the order they are tried: icons/logo.png in
-// the installed resources, icons/logo.png, host/icons/logo.png (a development
-// checkout) and assets/logo.png relative to the working directory, then
-// icons/logo.png beside the executable. Unknown places are left out.
-std::vector<std::filesystem::path> logo_candidates(const AppHandle& app);
 
 // The printed size of artwork `width` x `height` (both at least 1): as it is
 // up to 200 wide, else scaled to 200 wide with the height in proportion
@@ -35,9 +28,8 @@ DotSize logo_print_size(std::size_t width, std::size_t height);
 // an empty picture or one whose printed height passes 65535.
 std::optional<std::vector<std::uint8_t>> logo_block_from_image(const GreyImage& image);
 
-// The logo block for this ticket: the first candidate that exists is decoded
-// as PNG; nothing when none exists or that one cannot be used (the later ones
-// are not tried). Reads the file system anew on every call.
-std::optional<std::vector<std::uint8_t>> logo_raster_block(const AppHandle& app);
+// The logo block of the PNG file at `path`: nothing when it cannot be read,
+// is not a PNG or cannot be used.
+std::optional<std::vector<std::uint8_t>> logo_block_from_png_file(const std::filesystem::path& path);
 
 }  // namespace turnora::ticket

@@ -5,7 +5,6 @@
 
 #include "ticket/created_at.h"
 #include "ticket/escpos.h"
-#include "ticket/logo.h"
 #include "ticket/qrcode.h"
 #include "ticket/text_folding.h"
 #include "ticket/unicode_case.h"
@@ -87,11 +86,6 @@ std::vector<std::uint8_t> compose_ticket_bytes(
     escpos::line_feed(out);
     escpos::cut(out);
     return out;
-}
-
-std::vector<std::uint8_t> build_ticket_bytes(const bridge::PrintTicketPayload& payload,
-                                             const AppHandle& app, const LogSink& log) {
-    return compose_ticket_bytes(payload, logo_raster_block(app), log);
 }
 
 }  // namespace turnora::ticket

@@ -5,18 +5,14 @@
 #include <vector>
 
 #include "bridge/print_ticket_payload.h"
-#include "common/app_handle.h"
 #include "common/log.h"
 
 namespace turnora::ticket {
 
-// The complete ESC/POS byte stream of one ticket, from ESC @ to the cut.
-// Never fails: missing or unusable parts change the content, not the result.
-std::vector<std::uint8_t> build_ticket_bytes(const bridge::PrintTicketPayload& payload,
-                                             const AppHandle& app, const LogSink& log);
-
-// The same ticket with the logo block given (or none): no file is read.
-// Writes the QR code lines to `log` when the payload has a tracking address.
+// The complete ESC/POS byte stream of one ticket, from ESC @ to the cut, with
+// the logo block given (or none); no file is read. Never fails: missing or
+// unusable parts change the content, not the result. Writes the QR code lines
+// to `log` when the payload has a tracking address.
 std::vector<std::uint8_t> compose_ticket_bytes(
     const bridge::PrintTicketPayload& payload,
     const std::optional<std::vector<std::uint8_t>>& logo_block, const LogSink& log);

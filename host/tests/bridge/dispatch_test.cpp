@@ -23,7 +23,7 @@ struct RecordingHandlers {
             return Result<std::vector<PrinterInfo>>::ok(
                 {{"Caixa 1", false}, {"EPSON TM-T20", true}});
         };
-        h.print_ticket = [this](const AppHandle&, const PrintTicketPayload& p) {
+        h.print_ticket = [this](const PrintTicketPayload& p) {
             calls.emplace_back("print_ticket");
             payload = p;
             return ok_status();
@@ -49,8 +49,6 @@ struct RecordingHandlers {
 std::string outcome(const Result<Json>& result) {
     return result ? "ok " + to_json_text(result.value()) : "error " + result.error();
 }
-
-const AppHandle kApp(std::nullopt, std::nullopt);
 
 constexpr const char* kFullPayload = R"({"printer_name": "EPSON TM-T20", "ticket_id": 41,
     "ticket_number": 7, "ticket_label": "P007", "service_name": "Caixa", "service_color": "#1E88E5",
@@ -87,7 +85,7 @@ class Dispatch : public testing::TestWithParam<Case> {};
 TEST_P(Dispatch, AnswersAsThePageExpects) {
     const Case& c = GetParam();
     RecordingHandlers recorder;
-    const auto result = dispatch(c.command, Json::parse(c.args), recorder.handlers(), kApp);
+    const auto result = dispatch(c.command, Json::parse(c.args), recorder.handlers());
     EXPECT_EQ(outcome(result), c.expected);
     if (c.expected.starts_with("error invalid args") || c.expected.starts_with("error Command")) {
         EXPECT_TRUE(recorder.calls.empty()) << "a handler ran although decoding failed";
@@ -248,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Dispatch, HandsTheDecodedPayloadToPrintTicket) {
     RecordingHandlers recorder;
     ASSERT_TRUE(
-        dispatch("print_ticket", Json::parse(print_args(kFullPayload)), recorder.handlers(), kApp));
+        dispatch("print_ticket", Json::parse(print_args(kFullPayload)), recorder.handlers()));
     const PrintTicketPayload expected{"EPSON TM-T20",
                                       41,
                                       7,
@@ -266,7 +264,7 @@ TEST(Dispatch, HandsTheDecodedPayloadToPrintTicket) {
     ASSERT_TRUE(dispatch("print_ticket",
                          Json::parse(print_args(R"([null, 0, 18446744073709551615, "A001", "S",
                              null, "Comum", "U", "W", "c", null])")),
-                         from_array.handlers(), kApp));
+                         from_array.handlers()));
     ASSERT_TRUE(from_array.payload);
     EXPECT_EQ(from_array.payload->printer_name, std::nullopt);
     EXPECT_EQ(from_array.payload->ticket_id, 0U);
@@ -276,34 +274,34 @@ TEST(Dispatch, HandsTheDecodedPayloadToPrintTicket) {
 TEST(Dispatch, PassesTheTokenAndTheHandlersFailureTextsThrough) {
     RecordingHandlers recorder;
     ASSERT_TRUE(dispatch("save_totem_token", Json::parse(R"({"token": "tök\u0000en"})"),
-                         recorder.handlers(), kApp));
+                         recorder.handlers()));
     EXPECT_EQ(recorder.saved_token, std::string("tök\0en", 7));
 
     CommandHandlers failing;
     failing.get_printers = [] {
         return Result<std::vector<PrinterInfo>>::fail("PowerShell error: boom");
     };
-    failing.print_ticket = [](const AppHandle&, const PrintTicketPayload&) {
+    failing.print_ticket = [](const PrintTicketPayload&) {
         return Status::fail("WritePrinter falhou");
     };
     failing.get_totem_token = []() -> Result<std::optional<std::string>> {
         throw std::runtime_error("keyring exploded");
     };
-    EXPECT_EQ(outcome(dispatch("get_printers", Json::object(), failing, kApp)),
+    EXPECT_EQ(outcome(dispatch("get_printers", Json::object(), failing)),
               "error PowerShell error: boom");
     EXPECT_EQ(
-        outcome(dispatch("print_ticket", Json::parse(print_args(kFullPayload)), failing, kApp)),
+        outcome(dispatch("print_ticket", Json::parse(print_args(kFullPayload)), failing)),
         "error WritePrinter falhou");
-    EXPECT_EQ(outcome(dispatch("get_totem_token", Json::object(), failing, kApp)),
+    EXPECT_EQ(outcome(dispatch("get_totem_token", Json::object(), failing)),
               "error Command get_totem_token failed: keyring exploded");
-    EXPECT_EQ(outcome(dispatch("remove_totem_token", Json::object(), failing, kApp)),
+    EXPECT_EQ(outcome(dispatch("remove_totem_token", Json::object(), failing)),
               "error Command remove_totem_token is not available");
 
     CommandHandlers empty_token;
     empty_token.get_totem_token = [] {
         return Result<std::optional<std::string>>::ok(std::nullopt);
     };
-    EXPECT_EQ(outcome(dispatch("get_totem_token", Json::object(), empty_token, kApp)), "ok null");
+    EXPECT_EQ(outcome(dispatch("get_totem_token", Json::object(), empty_token)), "ok null");
 }
 
 TEST(ToJsonText, ReplacesInvalidUtf8InsteadOfThrowing) {

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "bridge/print_ticket_payload.h"
-#include "ticket/ticket_document.h"
+#include "printing/logo_lookup.h"
+#include "printing/printing_service.h"
 #include "common/app_handle.h"
 
 namespace turnora {
@@ -51,7 +52,8 @@ bridge::PrintTicketPayload payload() {
 Bytes composed_by_print_ticket() {
     const fs::path tool_dir = fs::path(TURNORA_CTL).parent_path();
     const AppHandle app(tool_dir.parent_path() / "share/turnora-totem", tool_dir);
-    return ticket::build_ticket_bytes(payload(), app, [](std::string_view) {});
+    return printing::build_ticket_bytes(payload(), printing::logo_candidates(app),
+                                       [](std::string_view) {});
 }
 
 Bytes read_bytes(const fs::path& path) {

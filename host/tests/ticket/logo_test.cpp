@@ -33,17 +33,18 @@ Bytes bits_of(const Bytes& block) {
     return Bytes(block.begin() + 11, block.end());
 }
 
-// Every test looks for logos from a fresh, empty working directory.
+// Every test writes its logo into a fresh, empty working directory.
 class LogoFiles : public ::testing::Test {
   protected:
+    static std::optional<Bytes> logo_block() { return logo_block_from_png_file("icons/logo.png"); }
+
     testing::TempDir dir_;
     testing::WorkingDir cwd_{dir_.path()};
-    AppHandle no_places_{std::nullopt, std::nullopt};
 };
 
 TEST_F(LogoFiles, TrimsAndScalesTheArtwork) {
     write_png("icons/logo.png", 600, 300, 1, white_with_black_box(600, 300, 100, 50, 499, 249));
-    const auto block = logo_raster_block(no_places_);
+    const auto block = logo_block();
     ASSERT_TRUE(block);
     ASSERT_EQ(block->size(), 2511u);
     EXPECT_EQ(header_of(*block),
@@ -75,7 +76,7 @@ TEST_F(LogoFiles, PrintedSizes) {
         write_png(
             "icons/logo.png", c.width + 20, c.height + 6, 1,
             white_with_black_box(c.width + 20, c.height + 6, 10, 3, c.width + 9, c.height + 2));
-        const auto block = logo_raster_block(no_places_);
+        const auto block = logo_block();
         ASSERT_TRUE(block) << c.width;
         EXPECT_EQ(Bytes(block->begin() + 7, block->begin() + 11), c.size) << c.width;
         EXPECT_EQ(bits_of(*block), rows_of(block->at(9), c.row_bits)) << c.width;
@@ -84,7 +85,7 @@ TEST_F(LogoFiles, PrintedSizes) {
 
 TEST_F(LogoFiles, AllWhitePictureIsNotTrimmed) {
     write_png("icons/logo.png", 300, 60, 3, Bytes(54000, 0xFF));
-    const auto block = logo_raster_block(no_places_);
+    const auto block = logo_block();
     ASSERT_TRUE(block);
     EXPECT_EQ(header_of(*block),
               (Bytes{0x1B, 0x61, 0x01, 0x1D, 0x76, 0x30, 0x00, 0x19, 0x00, 0x28, 0x00}));
@@ -95,7 +96,7 @@ TEST_F(LogoFiles, AlphaPlaysNoPart) {
     // 12 x 2, fully transparent; the colour under the transparency decides
     Bytes black_under(96, 0x00);
     write_png("icons/logo.png", 12, 2, 4, black_under);
-    auto block = logo_raster_block(no_places_);
+    auto block = logo_block();
     ASSERT_TRUE(block);
     EXPECT_EQ(bits_of(*block), (Bytes{0xFF, 0xF0, 0xFF, 0xF0}));
 
@@ -105,46 +106,9 @@ TEST_F(LogoFiles, AlphaPlaysNoPart) {
     }
     white_under[0] = white_under[1] = white_under[2] = 0;  // one opaque-looking black dot
     write_png("icons/logo.png", 12, 2, 4, white_under);
-    block = logo_raster_block(no_places_);
+    block = logo_block();
     ASSERT_TRUE(block);
     EXPECT_EQ(bits_of(*block), (Bytes{0x80}));  // trimmed to the one dark pixel
-}
-
-TEST_F(LogoFiles, FirstExistingCandidateWinsEvenWhenUnusable) {
-    write_png("assets/logo.png", 20, 10, 1, white_with_black_box(20, 10, 0, 0, 7, 0));
-    write_png("icons/logo.png", 20, 10, 1, white_with_black_box(20, 10, 0, 0, 15, 0));
-    auto block = logo_raster_block(no_places_);
-    ASSERT_TRUE(block);
-    EXPECT_EQ(bits_of(*block), (Bytes{0xFF, 0xFF})) << "icons/ comes before assets/";
-
-    // a JPEG under the PNG name ends the search
-    const char jpeg_start[] = "\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01";
-    testing::write_file("icons/logo.png", std::string(jpeg_start, sizeof jpeg_start - 1));
-    EXPECT_FALSE(logo_raster_block(no_places_));
-
-    // so does a folder
-    std::filesystem::remove("icons/logo.png");
-    std::filesystem::create_directories("icons/logo.png");
-    EXPECT_FALSE(logo_raster_block(no_places_));
-}
-
-TEST_F(LogoFiles, CandidatesInOrder) {
-    const AppHandle app(dir_.path() / "share", dir_.path() / "bin");
-    const std::vector<std::filesystem::path> expected = {
-        dir_.path() / "share/icons/logo.png", "icons/logo.png", "host/icons/logo.png",
-        "assets/logo.png", dir_.path() / "bin/icons/logo.png"};
-    EXPECT_EQ(logo_candidates(app), expected);
-    EXPECT_EQ(logo_candidates(no_places_).size(), 3u);
-
-    // the installed resources come first, the executable's folder last
-    write_png("bin/icons/logo.png", 8, 1, 1, Bytes(8, 0));
-    auto block = logo_raster_block(app);
-    ASSERT_TRUE(block);
-    EXPECT_EQ(bits_of(*block), (Bytes{0xFF}));
-    write_png("share/icons/logo.png", 4, 1, 1, Bytes(4, 0));
-    block = logo_raster_block(app);
-    ASSERT_TRUE(block);
-    EXPECT_EQ(bits_of(*block), (Bytes{0xF0}));
 }
 
 TEST(LogoImage, PrintSizeAndTallPictures) {

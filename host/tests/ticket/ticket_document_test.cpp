@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ticket/logo.h"
 #include "ticket/ticket_document.h"
 #include "support/ticket_files.h"
 
@@ -59,19 +60,20 @@ PrintTicketPayload base_payload() {
     return p;
 }
 
-// Tickets are built from an empty working directory (so no logo) in a zone
-// three hours behind UTC, with the diagnostic lines collected.
+// Tickets are built without a logo unless one is given, in a zone three hours
+// behind UTC, with the diagnostic lines collected; a logo file is written to
+// an empty working directory.
 class TicketDocument : public ::testing::Test {
   protected:
-    Bytes build(const PrintTicketPayload& payload) {
-        return build_ticket_bytes(payload, app_,
-                                  [this](std::string_view line) { log_.emplace_back(line); });
+    Bytes build(const PrintTicketPayload& payload,
+                const std::optional<Bytes>& logo_block = std::nullopt) {
+        return compose_ticket_bytes(payload, logo_block,
+                                    [this](std::string_view line) { log_.emplace_back(line); });
     }
 
     testing::TempDir dir_;
     testing::WorkingDir cwd_{dir_.path()};
     testing::TimeZone zone_{"<-03>3"};
-    AppHandle app_{std::nullopt, std::nullopt};
     std::vector<std::string> log_;
 };
 
@@ -149,7 +151,7 @@ TEST_F(TicketDocument, Variants) {
 
 TEST_F(TicketDocument, LogoComesFirstWithItsLineFeed) {
     testing::write_png("icons/logo.png", 12, 1, 1, Bytes(12, 0));
-    const Bytes bytes = build(base_payload());
+    const Bytes bytes = build(base_payload(), logo_block_from_png_file("icons/logo.png"));
     const Bytes start = cat({"\x1B\x40", "\x1B\x61\x01", "\x1B\x61\x01",
                              std::string("\x1D\x76\x30\x00\x02\x00\x01\x00", 8), "\xFF\xF0", "\n",
                              "Unidade Centro\n"});

@@ -58,8 +58,8 @@ int run_invoke(std::span<const std::string_view> args) {
                 std::string(call_args.type_name()));
         }
     }
-    const auto handlers = make_native_commands(stderr_log());
-    const auto outcome = bridge::dispatch(args[0], call_args, handlers, AppHandle::discover());
+    const auto handlers = make_native_commands(stderr_log(), AppHandle::discover());
+    const auto outcome = bridge::dispatch(args[0], call_args, handlers);
     if (!outcome) {
         return fail(outcome.error(), 1);
     }

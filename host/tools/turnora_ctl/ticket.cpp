@@ -15,12 +15,13 @@
 #include <vector>
 
 #include "bridge/dispatcher.h"
-#include "ticket/ticket_document.h"
 #include "common/app_handle.h"
 #include "common/json.h"
 #include "common/log.h"
 #include "preview/escpos_layout.h"
 #include "preview/ticket_png.h"
+#include "printing/logo_lookup.h"
+#include "printing/printing_service.h"
 #include "subcommands.h"
 
 namespace turnora::ctl {
@@ -105,15 +106,15 @@ std::optional<Bytes> compose(const Bytes& payload_file, const std::string& path)
     const LogSink log = stderr_log();
     std::optional<Bytes> bytes;
     bridge::CommandHandlers handlers;
-    handlers.print_ticket = [&](const AppHandle& app, const bridge::PrintTicketPayload& decoded) {
+    handlers.print_ticket = [&](const bridge::PrintTicketPayload& decoded) {
         log("[print_ticket] payload: " + bridge::describe(decoded));
-        bytes = ticket::build_ticket_bytes(decoded, app, log);
+        bytes = printing::build_ticket_bytes(
+            decoded, printing::logo_candidates(AppHandle::discover()), log);
         return ok_status();
     };
     Json args = Json::object();
     args["payload"] = std::move(payload);
-    const Result<Json> outcome =
-        bridge::dispatch("print_ticket", args, handlers, AppHandle::discover());
+    const Result<Json> outcome = bridge::dispatch("print_ticket", args, handlers);
     if (!outcome.is_ok()) {
         const std::string line = outcome.error() + "\n";
         std::fwrite(line.data(), 1, line.size(), stderr);

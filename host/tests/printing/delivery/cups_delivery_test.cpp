@@ -14,7 +14,6 @@
 #include "capture.h"
 #include "printing/delivery.h"
 #include "printing/printing_service.h"
-#include "ticket/ticket_document.h"
 #include "doubles.h"
 #include "platform/linux/cups_spooler.h"
 #include "temp_folder.h"
@@ -83,12 +82,11 @@ TEST_F(CupsDelivery, PrintTicketSendsTheComposedTicket) {
     payload.workspace_name = "Prefeitura";
     payload.created_at = "2026-12-17T10:30:00";
     payload.tracking_url = "http://127.0.0.1:8787/t/31";
-    const AppHandle app(std::nullopt, std::nullopt);
-    const auto expected = ticket::build_ticket_bytes(payload, app, [](std::string_view) {});
+    const auto expected = build_ticket_bytes(payload, {}, [](std::string_view) {});
 
     const auto capture = next_capture("Recepcao");
-    const PrintingService service(collect(), platform);
-    const Status outcome = service.print_ticket(app, payload);
+    const PrintingService service(collect(), platform, {});
+    const Status outcome = service.print_ticket(payload);
     ASSERT_TRUE(outcome.is_ok()) << outcome.error();
     ASSERT_TRUE(wait_for(capture));
     EXPECT_EQ(read_bytes(capture), expected);

@@ -21,7 +21,8 @@ bool scenario_is(const char* wanted) {
 }
 
 Result<std::vector<PrinterInfo>> list(Lines& log) {
-    const PrintingService service([&](std::string_view line) { log.emplace_back(line); });
+    const PrintingService service = PrintingService::native(
+        [&](std::string_view line) { log.emplace_back(line); }, AppHandle(std::nullopt, std::nullopt));
     return service.get_printers();
 }
 
