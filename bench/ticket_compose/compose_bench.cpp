@@ -13,9 +13,9 @@
 #include <string>
 
 #include "bridge/print_ticket_payload.h"
+#include "common/json.h"
 #include "printing/logo_lookup.h"
 #include "printing/printing_service.h"
-#include "common/json.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 namespace turnora {
 
 bridge::CommandHandlers make_native_commands(LogSink log, const AppHandle& app) {
-    auto printing =
-        std::make_shared<printing::PrintingService>(printing::PrintingService::native(std::move(log), app));
+    auto printing = std::make_shared<printing::PrintingService>(
+        printing::PrintingService::native(std::move(log), app));
     std::shared_ptr<token::TokenStore> tokens = token::make_secret_service_token_store();
     bridge::CommandHandlers h;
     h.get_printers = [printing] { return printing->get_printers(); };

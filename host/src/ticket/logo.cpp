@@ -50,7 +50,8 @@ std::optional<std::vector<std::uint8_t>> logo_block_from_image(const GreyImage& 
     return raster_block(bitmap);
 }
 
-std::optional<std::vector<std::uint8_t>> logo_block_from_png_file(const std::filesystem::path& path) {
+std::optional<std::vector<std::uint8_t>> logo_block_from_png_file(
+    const std::filesystem::path& path) {
     auto decoded = decode_png_file(path);
     if (!decoded) {
         return std::nullopt;

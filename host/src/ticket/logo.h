@@ -30,6 +30,7 @@ std::optional<std::vector<std::uint8_t>> logo_block_from_image(const GreyImage& 
 
 // The logo block of the PNG file at `path`: nothing when it cannot be read,
 // is not a PNG or cannot be used.
-std::optional<std::vector<std::uint8_t>> logo_block_from_png_file(const std::filesystem::path& path);
+std::optional<std::vector<std::uint8_t>> logo_block_from_png_file(
+    const std::filesystem::path& path);
 
 }  // namespace turnora::ticket

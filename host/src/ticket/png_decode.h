@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <span>
 
-#include "ticket/grey_image.h"
 #include "common/result.h"
+#include "ticket/grey_image.h"
 
 namespace turnora::ticket {
 

@@ -289,9 +289,8 @@ TEST(Dispatch, PassesTheTokenAndTheHandlersFailureTextsThrough) {
     };
     EXPECT_EQ(outcome(dispatch("get_printers", Json::object(), failing)),
               "error PowerShell error: boom");
-    EXPECT_EQ(
-        outcome(dispatch("print_ticket", Json::parse(print_args(kFullPayload)), failing)),
-        "error WritePrinter falhou");
+    EXPECT_EQ(outcome(dispatch("print_ticket", Json::parse(print_args(kFullPayload)), failing)),
+              "error WritePrinter falhou");
     EXPECT_EQ(outcome(dispatch("get_totem_token", Json::object(), failing)),
               "error Command get_totem_token failed: keyring exploded");
     EXPECT_EQ(outcome(dispatch("remove_totem_token", Json::object(), failing)),

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "bridge/print_ticket_payload.h"
+#include "common/app_handle.h"
 #include "printing/logo_lookup.h"
 #include "printing/printing_service.h"
-#include "common/app_handle.h"
 
 namespace turnora {
 namespace {
@@ -53,7 +53,7 @@ Bytes composed_by_print_ticket() {
     const fs::path tool_dir = fs::path(TURNORA_CTL).parent_path();
     const AppHandle app(tool_dir.parent_path() / "share/turnora-totem", tool_dir);
     return printing::build_ticket_bytes(payload(), printing::logo_candidates(app),
-                                       [](std::string_view) {});
+                                        [](std::string_view) {});
 }
 
 Bytes read_bytes(const fs::path& path) {

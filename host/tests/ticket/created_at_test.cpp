@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "ticket/created_at.h"
 #include "support/ticket_files.h"
+#include "ticket/created_at.h"
 
 namespace turnora::ticket {
 namespace {

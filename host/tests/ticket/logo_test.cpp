@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "support/ticket_files.h"
 #include "ticket/grey_image.h"
 #include "ticket/lanczos.h"
 #include "ticket/logo.h"
 #include "ticket/png_decode.h"
-#include "support/ticket_files.h"
 
 namespace turnora::ticket {
 namespace {

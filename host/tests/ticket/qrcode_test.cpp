@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ticket/qrcode.h"
 #include "support/ticket_files.h"
+#include "ticket/qrcode.h"
 
 namespace turnora::ticket {
 namespace {

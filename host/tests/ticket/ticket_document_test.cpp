@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "support/ticket_files.h"
 #include "ticket/logo.h"
 #include "ticket/ticket_document.h"
-#include "support/ticket_files.h"
 
 namespace turnora::ticket {
 namespace {

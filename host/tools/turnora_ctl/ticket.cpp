@@ -108,8 +108,8 @@ std::optional<Bytes> compose(const Bytes& payload_file, const std::string& path)
     bridge::CommandHandlers handlers;
     handlers.print_ticket = [&](const bridge::PrintTicketPayload& decoded) {
         log("[print_ticket] payload: " + bridge::describe(decoded));
-        bytes = printing::build_ticket_bytes(
-            decoded, printing::logo_candidates(AppHandle::discover()), log);
+        bytes = printing::build_ticket_bytes(decoded,
+                                             printing::logo_candidates(AppHandle::discover()), log);
         return ok_status();
     };
     Json args = Json::object();
