@@ -19,9 +19,11 @@
 #include <thread>
 #include <vector>
 
-#include "printing/printing_service.h"
-#include "printing/logo_lookup.h"
+#include "platform/files.h"
 #include "platform/linux/posix_process.h"
+#include "platform/native.h"
+#include "printing/logo_lookup.h"
+#include "printing/printing_service.h"
 
 namespace {
 
@@ -93,11 +95,11 @@ int main(int argc, char** argv) {
     payload.tracking_url =
         "https://fila.example.org/acompanhar/9f3c2a7b-1d4e-4b8a-9c61-0e5d2f7a8b3c";
 
-    auto platform = turnora::printing::native_printing_platform();
-    const fs::path ticket_file = platform.temp_dir() / "ticket_900001.bin";
+    const fs::path ticket_file = turnora::platform::user_temp_dir() / "ticket_900001.bin";
     const auto logo_places = turnora::printing::logo_candidates(turnora::AppHandle::discover());
-    const turnora::printing::PrintingService service([](std::string_view) {}, platform,
-                                                     logo_places);
+    const turnora::printing::PrintingService service([](std::string_view) {},
+                                                     turnora::platform::make_native_print_system(),
+                                                     logo_places, turnora::platform::user_temp_dir);
     turnora::platform::PosixProcessRunner runner;
     const turnora::platform::Command lp{"lp", {"-d", printer, "-o", "raw", ticket_file.string()}};
 

@@ -1,5 +1,5 @@
-// turnora-print-check: the printing service's delivery and discovery on this
-// machine, without the kiosk.
+// turnora-print-check: this machine's print system and the printing service's
+// delivery, without the kiosk.
 //   turnora-print-check list
 //   turnora-print-check print TICKET_ID FILE [PRINTER]
 #include <cstdint>
@@ -10,10 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/printer_info.h"
+#include "platform/files.h"
+#include "platform/native.h"
 #include "printing/delivery.h"
-#include "printing/printers.h"
-#include "printing/printing_service.h"
 
 namespace {
 
@@ -30,9 +29,8 @@ int usage() {
     return 2;
 }
 
-int list(turnora::printing::PrintingPlatform& platform) {
-    const auto printers =
-        turnora::printing::discover_printers(*platform.listing, platform.discovery, to_stderr);
+int list(turnora::platform::PrintSystem& print_system) {
+    const auto printers = print_system.list_printers(to_stderr);
     if (!printers) {
         to_stderr(printers.error());
         return 1;
@@ -43,7 +41,7 @@ int list(turnora::printing::PrintingPlatform& platform) {
     return 0;
 }
 
-int print(turnora::printing::PrintingPlatform& platform, const std::vector<std::string>& args) {
+int print(turnora::platform::PrintSystem& print_system, const std::vector<std::string>& args) {
     std::uint64_t ticket_id = 0;
     try {
         ticket_id = std::stoull(args[2]);
@@ -59,10 +57,8 @@ int print(turnora::printing::PrintingPlatform& platform, const std::vector<std::
                                           std::istreambuf_iterator<char>()};
     const std::optional<std::string> printer =
         args.size() > 4 ? std::optional<std::string>(args[4]) : std::nullopt;
-    turnora::printing::DeliveryTools tools{*platform.spooler, *platform.runner, platform.temp_dir(),
-                                           platform.child_bound};
     const turnora::Status outcome = turnora::printing::deliver_ticket(
-        bytes, ticket_id, printer, platform.delivery, tools, to_stderr);
+        bytes, ticket_id, printer, print_system, turnora::platform::user_temp_dir(), to_stderr);
     if (!outcome) {
         to_stderr(outcome.error());
         return 1;
@@ -74,12 +70,12 @@ int print(turnora::printing::PrintingPlatform& platform, const std::vector<std::
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv, argv + argc);
-    auto platform = turnora::printing::native_printing_platform();
+    const auto print_system = turnora::platform::make_native_print_system();
     if (args.size() == 2 && args[1] == "list") {
-        return list(platform);
+        return list(*print_system);
     }
     if ((args.size() == 4 || args.size() == 5) && args[1] == "print") {
-        return print(platform, args);
+        return print(*print_system, args);
     }
     return usage();
 }

@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "platform/files.h"
+#include "platform/native.h"
+#include "printing/delivery.h"
 #include "printing/logo_lookup.h"
 #include "ticket/ticket_document.h"
 
@@ -13,27 +16,29 @@ std::vector<std::uint8_t> build_ticket_bytes(
     return ticket::compose_ticket_bytes(payload, find_logo_block(logo_candidates), log);
 }
 
-PrintingService::PrintingService(LogSink log, PrintingPlatform platform,
-                                 std::vector<std::filesystem::path> logo_candidates)
+PrintingService::PrintingService(LogSink log, std::shared_ptr<platform::PrintSystem> print_system,
+                                 std::vector<std::filesystem::path> logo_candidates,
+                                 std::function<std::filesystem::path()> ticket_folder)
     : log_(std::move(log)),
-      platform_(std::move(platform)),
-      logo_candidates_(std::move(logo_candidates)) {}
+      print_system_(std::move(print_system)),
+      logo_candidates_(std::move(logo_candidates)),
+      ticket_folder_(std::move(ticket_folder)) {}
 
 PrintingService PrintingService::native(LogSink log, const AppHandle& app) {
-    return {std::move(log), native_printing_platform(), logo_candidates(app)};
+    return {std::move(log), platform::make_native_print_system(), logo_candidates(app),
+            platform::user_temp_dir};
 }
 
 Result<std::vector<bridge::PrinterInfo>> PrintingService::get_printers() const {
-    return discover_printers(*platform_.listing, platform_.discovery, log_);
+    log_("[get_printers] Iniciando busca de impressoras");
+    return print_system_->list_printers(log_);
 }
 
 Status PrintingService::print_ticket(const bridge::PrintTicketPayload& payload) const {
     log_("[print_ticket] payload: " + bridge::describe(payload));
     const std::vector<std::uint8_t> bytes = build_ticket_bytes(payload, logo_candidates_, log_);
-    DeliveryTools tools{*platform_.spooler, *platform_.runner, platform_.temp_dir(),
-                        platform_.child_bound};
-    return deliver_ticket(bytes, payload.ticket_id, payload.printer_name, platform_.delivery, tools,
-                          log_);
+    return deliver_ticket(bytes, payload.ticket_id, payload.printer_name, *print_system_,
+                          ticket_folder_(), log_);
 }
 
 }  // namespace turnora::printing

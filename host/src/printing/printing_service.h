@@ -1,6 +1,6 @@
 #pragma once
 
-#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -8,30 +8,12 @@
 
 #include "bridge/print_ticket_payload.h"
 #include "bridge/printer_info.h"
-#include "printing/delivery.h"
-#include "printing/printers.h"
 #include "common/app_handle.h"
 #include "common/log.h"
 #include "common/result.h"
-#include "platform/printer_listing.h"
-#include "platform/process.h"
-#include "platform/spooler.h"
+#include "platform/print_system.h"
 
 namespace turnora::printing {
-
-// Everything the printing service reaches the world through, with the texts
-// that name it. native_printing_platform() is this machine's.
-struct PrintingPlatform {
-    std::shared_ptr<platform::Spooler> spooler;
-    std::shared_ptr<platform::ProcessRunner> runner;
-    std::shared_ptr<platform::PrinterListingSource> listing;
-    DeliveryProfile delivery;
-    DiscoveryTexts discovery;
-    std::function<std::filesystem::path()> temp_dir;  // asked anew for every ticket
-    std::chrono::milliseconds child_bound = platform::default_child_bound;
-};
-
-PrintingPlatform native_printing_platform();
 
 // The bytes `print_ticket` sends for `payload`: the logo looked for among
 // `logo_candidates` (anew), then the whole ticket composed. Never fails.
@@ -39,14 +21,16 @@ std::vector<std::uint8_t> build_ticket_bytes(
     const bridge::PrintTicketPayload& payload,
     const std::vector<std::filesystem::path>& logo_candidates, const LogSink& log);
 
-// `get_printers` and `print_ticket` on this platform's print spooler.
+// `get_printers` and `print_ticket` on a print system.
 class PrintingService {
   public:
-    PrintingService(LogSink log, PrintingPlatform platform,
-                    std::vector<std::filesystem::path> logo_candidates);
+    // `ticket_folder` is asked anew for every ticket.
+    PrintingService(LogSink log, std::shared_ptr<platform::PrintSystem> print_system,
+                    std::vector<std::filesystem::path> logo_candidates,
+                    std::function<std::filesystem::path()> ticket_folder);
 
-    // This machine's printing, with the logo where `app` and the working
-    // folder say.
+    // This machine's print system, the logo where `app` and the working folder
+    // say, the ticket files in the user's temporary folder.
     static PrintingService native(LogSink log, const AppHandle& app);
 
     // The installed printers in listing order, or one failure text.
@@ -56,8 +40,9 @@ class PrintingService {
 
   private:
     LogSink log_;
-    PrintingPlatform platform_;
+    std::shared_ptr<platform::PrintSystem> print_system_;
     std::vector<std::filesystem::path> logo_candidates_;
+    std::function<std::filesystem::path()> ticket_folder_;
 };
 
 }  // namespace turnora::printing

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "common/utf8.h"
+#include "platform/windows/command_line.h"
 #include "platform/windows/wide.h"
-#include "platform/windows_command_line.h"
 
 namespace turnora::platform {
 

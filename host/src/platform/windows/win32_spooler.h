@@ -1,14 +1,14 @@
 #pragma once
 
-#include "platform/spooler.h"
+#include "platform/windows/winspool.h"
 
 namespace turnora::platform {
 
-// The Windows print spooler (winspool): OpenPrinterW ... ClosePrinter. A
-// document is a level-1 document record with data type "RAW".
-class Win32Spooler final : public Spooler {
+// The Windows print spooler (winspool). A document is a level-1 document
+// record with data type "RAW".
+class Win32Spooler final : public Winspool {
   public:
-    Result<std::unique_ptr<PrinterConnection>> open(std::string_view name) override;
+    std::unique_ptr<WinspoolPrinter> open(std::string_view name) override;
 };
 
 }  // namespace turnora::platform

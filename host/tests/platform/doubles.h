@@ -1,29 +1,29 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/linux/cups_scheduler.h"
 #include "platform/process.h"
-#include "platform/spooler.h"
+#include "platform/windows/winspool.h"
 
 namespace turnora::testing {
 
-// A spooler that records every call, in order, into `calls`, and refuses the
-// step named in `refuse` ("open", "start_document", "start_page", "write",
-// "end_document") with the call name `refusing_call`.
-struct RecordingSpooler final : platform::Spooler {
+// A Windows spooler that records every call, in order, into `calls`, and
+// refuses the step named in `refuse` ("open", "start_document", "start_page",
+// "write", "end_page", "end_document").
+struct RecordingWinspool final : platform::Winspool {
     std::vector<std::string> calls;
     std::string refuse;
-    std::string refusing_call = "Refused";
     std::optional<std::size_t> written_count;  // what write() reports; all by default
 
-    Result<std::unique_ptr<platform::PrinterConnection>> open(std::string_view name) override;
+    std::unique_ptr<platform::WinspoolPrinter> open(std::string_view name) override;
     void reset() {
         calls.clear();
         refuse.clear();
-        refusing_call = "Refused";
         written_count.reset();
     }
 };
@@ -51,6 +51,22 @@ struct ScriptedRunner final : platform::ProcessRunner {
             return Result<platform::ProcessOutcome>::fail(*start_error);
         }
         return Result<platform::ProcessOutcome>::ok(outcome);
+    }
+};
+
+// A CUPS scheduler that answers with `listing` and `job`, and records each
+// job as "QUEUE TITLE SIZE".
+struct ScriptedScheduler final : platform::CupsScheduler {
+    platform::QueueListing listing;
+    platform::RawJobOutcome job;
+    std::vector<std::string> jobs;
+
+    platform::QueueListing list_queues() override { return listing; }
+    platform::RawJobOutcome print_raw_job(std::string_view queue, std::string_view title,
+                                          std::span<const std::uint8_t> bytes) override {
+        jobs.push_back(std::string(queue) + " " + std::string(title) + " " +
+                       std::to_string(bytes.size()));
+        return job;
     }
 };
 

@@ -1,4 +1,4 @@
-#include "printing/printers.h"
+#include "platform/windows/powershell_listing.h"
 
 #include <algorithm>
 #include <array>
@@ -8,11 +8,16 @@
 #include "common/json.h"
 #include "common/utf8.h"
 
-namespace turnora::printing {
+namespace turnora::platform {
 
 namespace {
 
 using Printers = std::vector<bridge::PrinterInfo>;
+
+// Followed by the JSON reader's description of the problem.
+std::string parse_failure(const std::string& reason) {
+    return "Erro ao parsear JSON do PowerShell: " + reason;
+}
 
 // The code points with the Unicode White_Space property.
 bool is_unicode_space(char32_t c) {
@@ -64,22 +69,25 @@ std::string reader_description(const Json::exception& error) {
 
 }  // namespace
 
-DiscoveryTexts windows_discovery_texts() {
-    return {"[Windows]",
-            "[Windows] Executando Get-Printer via PowerShell",
-            "Erro ao executar PowerShell: ",
-            "Erro do PowerShell: ",
-            "PowerShell error: ",
-            "Erro ao parsear JSON do PowerShell: "};
-}
-
-DiscoveryTexts cups_discovery_texts() {
-    return {"[Linux]",
-            "[Linux] Listando destinos CUPS",
-            "Erro ao conectar ao CUPS: ",
-            "Erro do CUPS: ",
-            "CUPS error: ",
-            "Erro ao parsear JSON do CUPS: "};
+ListingRun run_powershell_listing(ProcessRunner& runner, std::chrono::milliseconds bound) {
+    const Command listing{
+        "powershell",
+        {"-NoProfile", "-Command", "Get-Printer | Select-Object Name, Default | ConvertTo-Json"}};
+    const Result<ProcessOutcome> outcome = runner.run(listing, bound);
+    ListingRun run;
+    if (!outcome) {
+        run.start_error = outcome.error();
+        return run;
+    }
+    run.started = true;
+    run.exit_status = outcome.value().exit_status;
+    run.output = outcome.value().output;
+    run.error = outcome.value().error;
+    if (outcome.value().timed_out) {
+        run.exit_status = run.exit_status == 0 ? 1 : run.exit_status;
+        run.error = timeout_text(bound);
+    }
+    return run;
 }
 
 std::string trim_unicode_space(std::string_view text) {
@@ -113,33 +121,33 @@ std::string normalise_listing(std::string_view output) {
     return trimmed;
 }
 
-Result<Printers> read_listing(const platform::ListingRun& run, const DiscoveryTexts& texts,
-                              const LogSink& log) {
+Result<Printers> read_powershell_listing(const ListingRun& run, const LogSink& log) {
     if (!run.started) {
-        return Result<Printers>::fail(texts.start_failure + run.start_error);
+        return Result<Printers>::fail("Erro ao executar PowerShell: " + run.start_error);
     }
     const std::string output = utf8::make_valid(run.output);
     const std::string error = utf8::make_valid(run.error);
     if (run.exit_status != 0 && !error.empty()) {
-        log(texts.tag + " " + texts.error_log + error);
-        return Result<Printers>::fail(texts.error_failure + error);
+        log("[Windows] Erro do PowerShell: " + error);
+        return Result<Printers>::fail("PowerShell error: " + error);
     }
     if (output.empty()) {
-        log(texts.tag + " Nenhuma impressora encontrada");
+        log("[Windows] Nenhuma impressora encontrada");
         return Result<Printers>::ok({});
     }
     const std::string normalised = normalise_listing(output);
-    log(texts.tag + " JSON normalizado: " + normalised);
+    log("[Windows] JSON normalizado: " + normalised);
 
     Json listing;
     try {
         listing = Json::parse(normalised);
     } catch (const Json::exception& e) {
-        return Result<Printers>::fail(texts.parse_failure + reader_description(e));
+        return Result<Printers>::fail(parse_failure(reader_description(e)));
     }
     if (!listing.is_array()) {
-        return Result<Printers>::fail(texts.parse_failure + "invalid type: " + listing.type_name() +
-                                      ", expected an array at line 1, column 1");
+        return Result<Printers>::fail(parse_failure(std::string("invalid type: ") +
+                                                    listing.type_name() +
+                                                    ", expected an array at line 1, column 1"));
     }
 
     Printers printers;
@@ -154,19 +162,12 @@ Result<Printers> read_listing(const platform::ListingRun& run, const DiscoveryTe
         const bool is_default = boolean_member(element, "Default")
                                     .value_or(boolean_member(element, "default").value_or(false));
         bridge::PrinterInfo printer{name->get<std::string>(), is_default};
-        log(texts.tag + " Impressora encontrada: " + printer.name +
+        log("[Windows] Impressora encontrada: " + printer.name +
             " (default: " + (is_default ? "true" : "false") + ")");
         printers.push_back(std::move(printer));
     }
-    log(texts.tag + " Total de impressoras: " + std::to_string(printers.size()));
+    log("[Windows] Total de impressoras: " + std::to_string(printers.size()));
     return Result<Printers>::ok(std::move(printers));
 }
 
-Result<Printers> discover_printers(platform::PrinterListingSource& source,
-                                   const DiscoveryTexts& texts, const LogSink& log) {
-    log("[get_printers] Iniciando busca de impressoras");
-    log(texts.listing_started_line);
-    return read_listing(source.run_listing(), texts, log);
-}
-
-}  // namespace turnora::printing
+}  // namespace turnora::platform

@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "capture.h"
+#include "platform/linux/cups_print_system.h"
+#include "platform/native.h"
 #include "printing/delivery.h"
 #include "printing/printing_service.h"
-#include "doubles.h"
-#include "platform/linux/cups_spooler.h"
-#include "temp_folder.h"
+#include "support/capture.h"
+#include "support/temp_folder.h"
 
 namespace turnora::printing {
 namespace {
@@ -32,12 +32,13 @@ class CupsDelivery : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_FALSE(capture_dir().empty()) << "run through scripts/with-cups";
-        platform.temp_dir = [this] { return folder.path(); };
+    }
+    Status deliver(std::span<const std::uint8_t> bytes, const std::optional<std::string>& printer,
+                   platform::PrintSystem& through) {
+        return deliver_ticket(bytes, 31, printer, through, folder.path(), collect());
     }
     Status deliver(std::span<const std::uint8_t> bytes, const std::optional<std::string>& printer) {
-        DeliveryTools tools{*platform.spooler, *platform.runner, folder.path(),
-                            platform.child_bound};
-        return deliver_ticket(bytes, 31, printer, platform.delivery, tools, collect());
+        return deliver(bytes, printer, *print_system);
     }
     LogSink collect() {
         return [this](std::string_view line) { log.emplace_back(line); };
@@ -48,7 +49,8 @@ class CupsDelivery : public ::testing::Test {
     }
 
     TempFolder folder;
-    PrintingPlatform platform = native_printing_platform();
+    std::shared_ptr<platform::PrintSystem> print_system = platform::make_native_print_system();
+    std::shared_ptr<platform::ProcessRunner> runner = platform::make_native_process_runner();
     Lines log;
 };
 
@@ -85,7 +87,7 @@ TEST_F(CupsDelivery, PrintTicketSendsTheComposedTicket) {
     const auto expected = build_ticket_bytes(payload, {}, [](std::string_view) {});
 
     const auto capture = next_capture("Recepcao");
-    const PrintingService service(collect(), platform, {});
+    const PrintingService service(collect(), print_system, {}, [this] { return folder.path(); });
     const Status outcome = service.print_ticket(payload);
     ASSERT_TRUE(outcome.is_ok()) << outcome.error();
     ASSERT_TRUE(wait_for(capture));
@@ -118,14 +120,20 @@ TEST_F(CupsDelivery, UnknownPrinterTakesTheLpFallbackWhichRefusesIt) {
 }
 
 TEST_F(CupsDelivery, LpFallbackDeliversTheBytesUnchanged) {
-    // The spooler refuses to open a queue that lp can reach.
-    testing::RecordingSpooler refusing;
-    refusing.refuse = "open";
+    // The scheduler does not find a queue that lp can reach.
+    struct Lost final : platform::CupsScheduler {
+        platform::QueueListing list_queues() override { return {}; }
+        platform::RawJobOutcome print_raw_job(std::string_view /*queue*/,
+                                              std::string_view /*title*/,
+                                              std::span<const std::uint8_t> /*bytes*/) override {
+            return {platform::RawJobOutcome::Outcome::no_queue,
+                    "The printer or class does not exist."};
+        }
+    };
+    platform::CupsPrintSystem lost(std::make_shared<Lost>(), runner);
     const auto bytes = every_byte_value();
     const auto capture = next_capture("Balcao");
-    DeliveryTools tools{refusing, *platform.runner, folder.path(), platform.child_bound};
-    const Status outcome =
-        deliver_ticket(bytes, 31, std::string("Balcao"), platform.delivery, tools, collect());
+    const Status outcome = deliver(bytes, std::string("Balcao"), lost);
     ASSERT_TRUE(outcome.is_ok()) << outcome.error();
     ASSERT_TRUE(wait_for(capture));
     EXPECT_EQ(read_bytes(capture), bytes);
@@ -138,7 +146,7 @@ TEST_F(CupsDelivery, LpFallbackDeliversTheBytesUnchanged) {
 
 TEST_F(CupsDelivery, QueueThatRejectsJobsIsARefusalWithoutFallback) {
     const auto admin = [&](const char* tool) {
-        const auto done = platform.runner->run({tool, {"Balcao"}}, std::chrono::seconds(30));
+        const auto done = runner->run({tool, {"Balcao"}}, std::chrono::seconds(30));
         ASSERT_TRUE(done.is_ok() && done.value().exit_status == 0) << tool;
     };
     admin("cupsreject");
@@ -195,12 +203,11 @@ TEST_F(CupsDelivery, StuckSchedulerCannotHoldTheTicket) {
     ::setenv("CUPS_SERVER", stuck_path.c_str(), 1);  // for this thread's libcups and for lp
     Status outcome = ok_status();
     std::thread([&] {
-        platform::CupsSpooler spooler(std::chrono::milliseconds(300));
-        DeliveryTools tools{spooler, *platform.runner, folder.path(),
-                            std::chrono::milliseconds(500)};
+        platform::CupsPrintSystem stuck_cups(
+            std::make_shared<platform::LibcupsScheduler>(std::chrono::milliseconds(300)), runner,
+            std::chrono::milliseconds(500));
         const std::vector<std::uint8_t> bytes{0x1B, 0x40};
-        outcome =
-            deliver_ticket(bytes, 31, std::string("Balcao"), platform.delivery, tools, collect());
+        outcome = deliver(bytes, std::string("Balcao"), stuck_cups);
     }).join();
     ::setenv("CUPS_SERVER", server.c_str(), 1);
     ASSERT_FALSE(outcome.is_ok());

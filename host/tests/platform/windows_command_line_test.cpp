@@ -1,6 +1,6 @@
 // The command line that the Windows runner builds: each argument must come
 // back as exactly itself when the child splits its command line.
-#include "platform/windows_command_line.h"
+#include "platform/windows/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,8 @@ TEST(WindowsCommandLine, QuotesSoThatEachArgumentComesBackWhole) {
           {"-NoProfile", "-Command",
            R"(Start-Process -FilePath "C:\Temp\ticket_1.bin" -Verb Print -PassThru)"}},
          R"(powershell -NoProfile -Command "Start-Process -FilePath \"C:\Temp\ticket_1.bin\" -Verb Print -PassThru")"},
-        {{"x", {"", R"(ends\)", R"(a\\"b)", "tab\there"}}, R"(x "" ends\ "a\\\\\"b" "tab	here")"},
+        {{"x", {"", R"(ends\)", R"(a\\"b)", "tab\there"}},
+         R"(x "" ends\ "a\\\\\"b" "tab	here")"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(windows_command_line(c.command), c.line);

@@ -21,8 +21,9 @@ bool scenario_is(const char* wanted) {
 }
 
 Result<std::vector<PrinterInfo>> list(Lines& log) {
-    const PrintingService service = PrintingService::native(
-        [&](std::string_view line) { log.emplace_back(line); }, AppHandle(std::nullopt, std::nullopt));
+    const PrintingService service =
+        PrintingService::native([&](std::string_view line) { log.emplace_back(line); },
+                                AppHandle(std::nullopt, std::nullopt));
     return service.get_printers();
 }
 
@@ -34,11 +35,8 @@ TEST(CupsPrinters, ListsTheQueuesWithTheDefaultMarked) {
     const auto printers = list(log);
     ASSERT_TRUE(printers.is_ok()) << printers.error();
     EXPECT_EQ(printers.value(), (std::vector<PrinterInfo>{{"Balcao", false}, {"Recepcao", true}}));
-    const std::string normalised =
-        R"([Linux] JSON normalizado: [{"Name":"Balcao","Default":false},)"
-        R"({"Name":"Recepcao","Default":true}])";
     EXPECT_EQ(log, (Lines{"[get_printers] Iniciando busca de impressoras",
-                          "[Linux] Listando destinos CUPS", normalised,
+                          "[Linux] Listando destinos CUPS",
                           "[Linux] Impressora encontrada: Balcao (default: false)",
                           "[Linux] Impressora encontrada: Recepcao (default: true)",
                           "[Linux] Total de impressoras: 2"}));
@@ -52,6 +50,7 @@ TEST(CupsPrinters, NoQueuesIsAnEmptyList) {
     const auto printers = list(log);
     ASSERT_TRUE(printers.is_ok()) << printers.error();
     EXPECT_TRUE(printers.value().empty());
+    EXPECT_EQ(log.back(), "[Linux] Total de impressoras: 0");
 }
 
 TEST(CupsPrinters, SchedulerThatCannotBeReachedIsAFailure) {

@@ -1,18 +1,72 @@
-// Printer discovery from listing outputs: normalising, reading and picking
-// members, with every log line.
-#include "printing/printers.h"
+// The Windows printer listing: the PowerShell command line and what a run
+// that could not start or was killed at its bound gives, and the reading of
+// every kind of output (normalising, reading and picking members), with every
+// log line.
+#include "platform/windows/powershell_listing.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-namespace turnora::printing {
+namespace turnora::platform {
 namespace {
 
 using bridge::PrinterInfo;
 using Lines = std::vector<std::string>;
 using Printers = std::vector<PrinterInfo>;
+
+struct OneOutcomeRunner final : ProcessRunner {
+    std::vector<Command> commands;
+    Result<ProcessOutcome> answer = Result<ProcessOutcome>::ok({});
+
+    Result<ProcessOutcome> run(const Command& command,
+                               std::chrono::milliseconds /*bound*/) override {
+        commands.push_back(command);
+        return answer;
+    }
+};
+
+TEST(PowerShellListing, RunsGetPrinterAndReportsWhatHappened) {
+    struct Case {
+        const char* what;
+        Result<ProcessOutcome> answer;
+        bool started;
+        std::string start_error;
+        int exit_status;
+        std::string output;
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        {"listing", Result<ProcessOutcome>::ok({0, "[]", "", false}), true, "", 0, "[]", ""},
+        {"PowerShell missing",
+         Result<ProcessOutcome>::fail("O sistema não pode encontrar o arquivo especificado."),
+         false, "O sistema não pode encontrar o arquivo especificado.", 0, "", ""},
+        {"killed at the bound", Result<ProcessOutcome>::ok({1, "[{", "parcial", true}), true, "", 1,
+         "[{", "tempo esgotado após 60 s"},
+        {"killed, status 0", Result<ProcessOutcome>::ok({0, "", "", true}), true, "", 1, "",
+         "tempo esgotado após 60 s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto runner = std::make_unique<OneOutcomeRunner>();
+        runner->answer = c.answer;
+        const ListingRun run = run_powershell_listing(*runner, std::chrono::seconds(60));
+        ASSERT_EQ(runner->commands.size(), 1U);
+        EXPECT_EQ(runner->commands[0].program, "powershell");
+        EXPECT_EQ(runner->commands[0].arguments,
+                  (std::vector<std::string>{
+                      "-NoProfile", "-Command",
+                      "Get-Printer | Select-Object Name, Default | ConvertTo-Json"}));
+        EXPECT_EQ(run.started, c.started);
+        EXPECT_EQ(run.start_error, c.start_error);
+        EXPECT_EQ(run.exit_status, c.exit_status);
+        EXPECT_EQ(run.output, c.output);
+        EXPECT_EQ(run.error, c.error);
+    }
+}
 
 struct Case {
     const char* what;
@@ -21,15 +75,10 @@ struct Case {
     std::string error;
     Printers printers;    // when `failure` is empty
     std::string failure;  // the whole text, or its beginning when ending in "..."
-    Lines log;            // after the two opening lines
+    Lines log;
 };
 
-struct FixedSource final : platform::PrinterListingSource {
-    platform::ListingRun run;
-    platform::ListingRun run_listing() override { return run; }
-};
-
-TEST(Discovery, ListingOutputsTable) {
+TEST(PowerShellListing, ReadsEveryKindOfOutput) {
     const std::string two =
         R"([{"Name":"EPSON TM-T20","Default":true},{"Name":"PDF","Default":null}])";
     const std::vector<Case> cases{
@@ -151,16 +200,11 @@ TEST(Discovery, ListingOutputsTable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        FixedSource source;
-        source.run = {true, "", c.exit_status, c.output, c.error};
+        const ListingRun run{true, "", c.exit_status, c.output, c.error};
         Lines log;
         const auto result =
-            discover_printers(source, windows_discovery_texts(),
-                              [&](std::string_view line) { log.emplace_back(line); });
-        Lines expected_log{"[get_printers] Iniciando busca de impressoras",
-                           "[Windows] Executando Get-Printer via PowerShell"};
-        expected_log.insert(expected_log.end(), c.log.begin(), c.log.end());
-        EXPECT_EQ(log, expected_log);
+            read_powershell_listing(run, [&](std::string_view line) { log.emplace_back(line); });
+        EXPECT_EQ(log, c.log);
         if (c.failure.empty()) {
             ASSERT_TRUE(result.is_ok()) << result.error();
             EXPECT_EQ(result.value(), c.printers);
@@ -175,45 +219,17 @@ TEST(Discovery, ListingOutputsTable) {
     }
 }
 
-TEST(Discovery, SourceThatCannotStartFailsWithTheSystemsWords) {
-    FixedSource source;
-    source.run.started = false;
-    source.run.start_error = "The system cannot find the file specified.";
+TEST(PowerShellListing, RunThatCannotStartFailsWithTheSystemsWords) {
+    ListingRun run;
+    run.start_error = "The system cannot find the file specified.";
     Lines log;
-    const auto windows = discover_printers(source, windows_discovery_texts(),
-                                           [&](std::string_view line) { log.emplace_back(line); });
-    ASSERT_FALSE(windows.is_ok());
-    EXPECT_EQ(windows.error(),
+    const auto printers =
+        read_powershell_listing(run, [&](std::string_view line) { log.emplace_back(line); });
+    ASSERT_FALSE(printers.is_ok());
+    EXPECT_EQ(printers.error(),
               "Erro ao executar PowerShell: The system cannot find the file specified.");
-    EXPECT_EQ(log, (Lines{"[get_printers] Iniciando busca de impressoras",
-                          "[Windows] Executando Get-Printer via PowerShell"}));
-
-    source.run.start_error = "/run/cups/cups.sock: No such file or directory";
-    const auto cups = discover_printers(source, cups_discovery_texts(), [](std::string_view) {});
-    ASSERT_FALSE(cups.is_ok());
-    EXPECT_EQ(cups.error(),
-              "Erro ao conectar ao CUPS: /run/cups/cups.sock: No such file or directory");
-}
-
-TEST(Discovery, CupsListingSpeaksOfItsOwnTool) {
-    FixedSource source;
-    source.run = {true, "", 1, "", "Forbidden"};
-    Lines log;
-    const auto failed = discover_printers(source, cups_discovery_texts(),
-                                          [&](std::string_view line) { log.emplace_back(line); });
-    ASSERT_FALSE(failed.is_ok());
-    EXPECT_EQ(failed.error(), "CUPS error: Forbidden");
-    EXPECT_EQ(log, (Lines{"[get_printers] Iniciando busca de impressoras",
-                          "[Linux] Listando destinos CUPS", "[Linux] Erro do CUPS: Forbidden"}));
-
-    source.run = {true, "", 0, "[1", ""};
-    const auto unreadable =
-        discover_printers(source, cups_discovery_texts(), [](std::string_view) {});
-    ASSERT_FALSE(unreadable.is_ok());
-    EXPECT_TRUE(
-        unreadable.error().starts_with("Erro ao parsear JSON do CUPS: parse error at line 1"))
-        << unreadable.error();
+    EXPECT_TRUE(log.empty());
 }
 
 }  // namespace
-}  // namespace turnora::printing
+}  // namespace turnora::platform

@@ -1,0 +1,166 @@
+#include "platform/linux/cups_scheduler.h"
+
+#include <cups/cups.h>
+
+#include <array>
+#include <memory>
+#include <string>
+
+namespace turnora::platform {
+
+namespace {
+
+struct IppDelete {
+    void operator()(ipp_t* ipp) const { ippDelete(ipp); }
+};
+using IppPtr = std::unique_ptr<ipp_t, IppDelete>;
+
+// The queue's address and the HTTP resource its jobs are posted to.
+struct QueueAddress {
+    std::string uri;
+    std::string resource;
+};
+
+// Asks the scheduler for the queue named exactly `name` (a printer or a
+// class). Fails with the scheduler's words, e.g. "The printer or class does
+// not exist.".
+Result<QueueAddress> find_queue(http_t* http, const std::string& name) {
+    std::array<char, HTTP_MAX_URI> uri{};
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri.data(), static_cast<int>(uri.size()), "ipp", nullptr,
+                     "localhost", ippPort(), "/printers/%s", name.c_str());
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.data());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "printer-uri-supported");
+    const IppPtr answer(cupsDoRequest(http, request, "/"));  // takes `request`
+    if (!answer || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        return Result<QueueAddress>::fail(cupsLastErrorString());
+    }
+    QueueAddress address;
+    ipp_attribute_t* supported =
+        ippFindAttribute(answer.get(), "printer-uri-supported", IPP_TAG_URI);
+    address.uri = supported != nullptr ? ippGetString(supported, 0, nullptr) : uri.data();
+    std::array<char, 32> scheme{};
+    std::array<char, 256> user{};
+    std::array<char, 256> host{};
+    std::array<char, HTTP_MAX_URI> resource{};
+    int port = 0;
+    if (httpSeparateURI(HTTP_URI_CODING_ALL, address.uri.c_str(), scheme.data(),
+                        static_cast<int>(scheme.size()), user.data(), static_cast<int>(user.size()),
+                        host.data(), static_cast<int>(host.size()), &port, resource.data(),
+                        static_cast<int>(resource.size())) < HTTP_URI_STATUS_OK) {
+        return Result<QueueAddress>::fail("invalid printer-uri-supported " + address.uri);
+    }
+    address.resource = resource.data();
+    return Result<QueueAddress>::ok(std::move(address));
+}
+
+class Dests {
+  public:
+    Dests() = default;
+    Dests(const Dests&) = delete;
+    Dests& operator=(const Dests&) = delete;
+    ~Dests() { cupsFreeDests(count_, dests_); }
+
+    int fetch(http_t* http) {
+        count_ = cupsGetDests2(http, &dests_);
+        return count_;
+    }
+    [[nodiscard]] std::span<const cups_dest_t> all() const {
+        return {dests_, static_cast<std::size_t>(count_)};
+    }
+
+  private:
+    int count_ = 0;
+    cups_dest_t* dests_ = nullptr;
+};
+
+RawJobOutcome refused(std::string call) {
+    return {RawJobOutcome::Outcome::refused, std::move(call)};
+}
+
+// Sends the job to the queue at `address` on `http` and reads the scheduler's
+// answer; a request that was started is always finished, so the connection
+// is left clean.
+RawJobOutcome send_job(http_t* http, const QueueAddress& address, std::string_view title,
+                       std::span<const std::uint8_t> bytes) {
+    const std::string job_name(title);
+    const IppPtr request(ippNewRequest(IPP_OP_PRINT_JOB));
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 address.uri.c_str());
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
+                 job_name.c_str());
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+                 CUPS_FORMAT_RAW);
+
+    const http_status_t sent = cupsSendRequest(http, request.get(), address.resource.c_str(),
+                                               ippLength(request.get()) + bytes.size());
+    if (sent != HTTP_STATUS_CONTINUE) {
+        if (sent == HTTP_STATUS_OK) {
+            const IppPtr ignored(cupsGetResponse(http, address.resource.c_str()));
+        } else {
+            httpFlush(http);
+        }
+        return refused("cupsSendRequest");
+    }
+    const bool data_sent = cupsWriteRequestData(http, reinterpret_cast<const char*>(bytes.data()),
+                                                bytes.size()) == HTTP_STATUS_CONTINUE;
+    const IppPtr answer(cupsGetResponse(http, address.resource.c_str()));
+    if (!data_sent) {
+        return refused("cupsWriteRequestData");
+    }
+    if (!answer || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        return refused("cupsGetResponse");
+    }
+    return {RawJobOutcome::Outcome::printed, {}};
+}
+
+}  // namespace
+
+QueueListing LibcupsScheduler::list_queues() {
+    QueueListing listing;
+    const Result<SchedulerConnection> http = connect_to_scheduler(answer_bound_);
+    if (!http) {
+        listing.outcome = QueueListing::Outcome::unreachable;
+        listing.reason = http.error();
+        return listing;
+    }
+    Dests dests;
+    if (dests.fetch(http.value().get()) == 0 && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE &&
+        cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
+        listing.outcome = QueueListing::Outcome::refused;
+        listing.reason = cupsLastErrorString();
+        return listing;
+    }
+    for (const cups_dest_t& dest : dests.all()) {
+        // Instances (lpoptions) are settings of a queue, not printers.
+        if (dest.instance != nullptr) {
+            continue;
+        }
+        listing.queues.push_back({dest.name, dest.is_default != 0});
+    }
+    return listing;
+}
+
+RawJobOutcome LibcupsScheduler::print_raw_job(std::string_view queue, std::string_view title,
+                                              std::span<const std::uint8_t> bytes) {
+    const Result<SchedulerConnection> http = connect_to_scheduler(answer_bound_);
+    if (!http) {
+        return {RawJobOutcome::Outcome::no_queue, "scheduler unreachable at " + http.error()};
+    }
+    // An instance ("queue/instance") is no queue of its own: lp, the
+    // fallback, knows instances.
+    const std::string name(queue);
+    if (name.empty() || name.find('/') != std::string::npos) {
+        return {RawJobOutcome::Outcome::no_queue, "The printer or class does not exist."};
+    }
+    const Result<QueueAddress> address = find_queue(http.value().get(), name);
+    if (!address) {
+        return {RawJobOutcome::Outcome::no_queue, address.error()};
+    }
+    return send_job(http.value().get(), address.value(), title, bytes);
+}
+
+}  // namespace turnora::platform

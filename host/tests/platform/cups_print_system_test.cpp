@@ -1,0 +1,168 @@
+// The CUPS print system through a scripted scheduler and a scripted runner:
+// the raw job's outcomes, the lp fallbacks with their commands and texts, and
+// the listing's lines and failure texts.
+#include "platform/linux/cups_print_system.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "doubles.h"
+
+namespace turnora::platform {
+namespace {
+
+using testing::ScriptedRunner;
+using testing::ScriptedScheduler;
+using Lines = std::vector<std::string>;
+
+const std::vector<std::uint8_t> kTicket{0x1B, 0x40, 0x41, 0x00, 0xFF, 0x1D, 0x56, 0x41, 0x10};
+const std::filesystem::path kFile = "/tmp/kiosk/ticket_4711.bin";
+
+class CupsPrinting : public ::testing::Test {
+  protected:
+    Status print(const std::optional<std::string>& printer) {
+        CupsPrintSystem system(scheduler, runner, std::chrono::milliseconds(60'000));
+        return system.print_raw(printer, {"Turnora Ticket", kTicket, kFile}, collect());
+    }
+    Result<std::vector<bridge::PrinterInfo>> list() {
+        CupsPrintSystem system(scheduler, runner);
+        return system.list_printers(collect());
+    }
+    LogSink collect() {
+        return [this](std::string_view line) { log.emplace_back(line); };
+    }
+
+    std::shared_ptr<ScriptedScheduler> scheduler = std::make_shared<ScriptedScheduler>();
+    std::shared_ptr<ScriptedRunner> runner = std::make_shared<ScriptedRunner>();
+    Lines log;
+};
+
+TEST_F(CupsPrinting, RawJobThatTheSchedulerTakesOrRefuses) {
+    ASSERT_TRUE(print(std::string("Balcao")).is_ok());
+    EXPECT_EQ(scheduler->jobs, Lines{"Balcao Turnora Ticket 9"});
+    EXPECT_EQ(log, Lines{"[print_ticket] sent raw to printer via cupsWriteRequestData (written 9 "
+                         "bytes)"});
+
+    // A refusal once the queue is found ends the command: no fallback.
+    log.clear();
+    scheduler->job = {RawJobOutcome::Outcome::refused, "cupsGetResponse"};
+    const Status refused = print(std::string("Balcao"));
+    ASSERT_FALSE(refused.is_ok());
+    EXPECT_EQ(refused.error(), "cupsGetResponse falhou");
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(runner->commands.empty());
+}
+
+TEST_F(CupsPrinting, QueueThatCannotBeFoundTakesLp) {
+    struct Case {
+        std::optional<std::string> start_error;
+        int exit_status;
+        bool timed_out;
+        std::string failure;  // empty: success
+    };
+    const std::vector<Case> cases{
+        {std::nullopt, 0, false, ""},
+        {"No such file or directory", 0, false,
+         "Erro ao executar lp print fallback: No such file or directory"},
+        {std::nullopt, 1, false,
+         "Erro ao enviar para impressora (lp fallback): falha\xEF\xBF\xBD\n"},
+        {std::nullopt, 137, true,
+         "Erro ao enviar para impressora (lp fallback): tempo esgotado após 60 s"},
+    };
+    const std::string name = "Caixa \"1\" & 2";
+    scheduler->job = {RawJobOutcome::Outcome::no_queue, "The printer or class does not exist."};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failure);
+        runner->reset();
+        runner->start_error = c.start_error;
+        runner->outcome = {c.exit_status, "saída ignorada", "falha\xEF\xBF\xBD\n", c.timed_out};
+        log.clear();
+
+        const Status outcome = print(name);
+
+        ASSERT_EQ(runner->commands.size(), 1U);
+        EXPECT_EQ(runner->commands[0].program, "lp");
+        EXPECT_EQ(runner->commands[0].arguments, (Lines{"-d", name, "-o", "raw", kFile.string()}));
+        EXPECT_EQ(runner->bounds[0], std::chrono::milliseconds(60'000));
+        Lines expected{"[print_ticket] CUPS printer lookup: The printer or class does not exist.",
+                       "[print_ticket] CUPS printer lookup failed, falling back to lp"};
+        if (c.failure.empty()) {
+            ASSERT_TRUE(outcome.is_ok()) << outcome.error();
+            expected.emplace_back("[print_ticket] sent raw to printer via lp command (fallback)");
+        } else {
+            ASSERT_FALSE(outcome.is_ok());
+            EXPECT_EQ(outcome.error(), c.failure);
+        }
+        EXPECT_EQ(log, expected);
+    }
+}
+
+TEST_F(CupsPrinting, NoPrinterNamedGoesToTheDefaultDestinationWithoutTheScheduler) {
+    struct Case {
+        std::optional<std::string> start_error;
+        int exit_status;
+        std::string failure;
+    };
+    const std::vector<Case> cases{
+        {std::nullopt, 0, ""},
+        {"No such file or directory", 0, "Erro ao executar lp: No such file or directory"},
+        {std::nullopt, 1, "Erro ao iniciar impressão (lp): erro\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failure);
+        runner->reset();
+        runner->start_error = c.start_error;
+        runner->outcome = {c.exit_status, "", "erro\n", false};
+        log.clear();
+
+        const Status outcome = print(std::nullopt);
+
+        EXPECT_TRUE(scheduler->jobs.empty());
+        ASSERT_EQ(runner->commands.size(), 1U);
+        EXPECT_EQ(runner->commands[0].program, "lp");
+        EXPECT_EQ(runner->commands[0].arguments, (Lines{"-o", "raw", kFile.string()}));
+        if (c.failure.empty()) {
+            ASSERT_TRUE(outcome.is_ok()) << outcome.error();
+            EXPECT_EQ(log, Lines{"[print_ticket] print started (lp default destination)"});
+        } else {
+            ASSERT_FALSE(outcome.is_ok());
+            EXPECT_EQ(outcome.error(), c.failure);
+        }
+    }
+}
+
+TEST_F(CupsPrinting, ListingSpeaksOfItsOwnTool) {
+    scheduler->listing = {
+        QueueListing::Outcome::listed, "", {{"Balcao", false}, {"Recep\xE7\xE3o", true}}};
+    const auto listed = list();
+    ASSERT_TRUE(listed.is_ok()) << listed.error();
+    EXPECT_EQ(listed.value(), (std::vector<bridge::PrinterInfo>{
+                                  {"Balcao", false}, {"Recep\xEF\xBF\xBD\xEF\xBF\xBDo", true}}));
+    EXPECT_EQ(log, (Lines{"[Linux] Listando destinos CUPS",
+                          "[Linux] Impressora encontrada: Balcao (default: false)",
+                          "[Linux] Impressora encontrada: Recep\xEF\xBF\xBD\xEF\xBF\xBDo (default: "
+                          "true)",
+                          "[Linux] Total de impressoras: 2"}));
+
+    log.clear();
+    scheduler->listing = {QueueListing::Outcome::refused, "Forbidden", {}};
+    const auto refused = list();
+    ASSERT_FALSE(refused.is_ok());
+    EXPECT_EQ(refused.error(), "CUPS error: Forbidden");
+    EXPECT_EQ(log, (Lines{"[Linux] Listando destinos CUPS", "[Linux] Erro do CUPS: Forbidden"}));
+
+    log.clear();
+    scheduler->listing = {
+        QueueListing::Outcome::unreachable, "/run/cups/cups.sock: No such file or directory", {}};
+    const auto unreachable = list();
+    ASSERT_FALSE(unreachable.is_ok());
+    EXPECT_EQ(unreachable.error(),
+              "Erro ao conectar ao CUPS: /run/cups/cups.sock: No such file or directory");
+    EXPECT_EQ(log, Lines{"[Linux] Listando destinos CUPS"});
+}
+
+}  // namespace
+}  // namespace turnora::platform

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/print_system.h"
+#include "support/temp_folder.h"
+
+namespace turnora::testing {
+
+// A print system that keeps what it is given (with the file's content as it
+// was then), logs one line per call and answers with `answer` / `printers`.
+struct RecordingPrintSystem final : platform::PrintSystem {
+    struct Job {
+        std::optional<std::string> printer;
+        std::string title;
+        std::vector<std::uint8_t> bytes;
+        std::filesystem::path file;
+        std::vector<std::uint8_t> file_content;
+    };
+    std::vector<Job> jobs;
+    Status answer = ok_status();
+    Result<std::vector<bridge::PrinterInfo>> printers =
+        Result<std::vector<bridge::PrinterInfo>>::ok({{"Balcao", true}});
+
+    Result<std::vector<bridge::PrinterInfo>> list_printers(const LogSink& log) override {
+        log("[test] listing");
+        return printers;
+    }
+    Status print_raw(const std::optional<std::string>& printer,
+                     const platform::RawDocument& document, const LogSink& log) override {
+        jobs.push_back({printer,
+                        std::string(document.title),
+                        {document.bytes.begin(), document.bytes.end()},
+                        document.file,
+                        read_bytes(document.file)});
+        log("[test] printed");
+        return answer;
+    }
+};
+
+}  // namespace turnora::testing
