@@ -9,32 +9,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
-#include "bridge/print_ticket_payload.h"
+#include "bridge/argument_decoding.h"
 #include "common/json.h"
 #include "printing/logo_lookup.h"
 #include "printing/printing_service.h"
 
 namespace {
 
+// The ticket as print_ticket decodes it.
 turnora::bridge::PrintTicketPayload read_ticket(const char* path) {
     std::ifstream in(path);
-    const turnora::Json j = turnora::Json::parse(in);
-    turnora::bridge::PrintTicketPayload p;
-    p.printer_name = j.at("printer_name").get<std::string>();
-    p.ticket_id = j.at("ticket_id").get<std::uint64_t>();
-    p.ticket_number = j.at("ticket_number").get<std::uint64_t>();
-    p.ticket_label = j.at("ticket_label").get<std::string>();
-    p.service_name = j.at("service_name").get<std::string>();
-    p.service_color = j.at("service_color").get<std::string>();
-    p.priority_name = j.at("priority_name").get<std::string>();
-    p.unit_name = j.at("unit_name").get<std::string>();
-    p.workspace_name = j.at("workspace_name").get<std::string>();
-    p.created_at = j.at("created_at").get<std::string>();
-    p.tracking_url = j.at("tracking_url").get<std::string>();
-    return p;
+    auto payload = turnora::bridge::decode_print_ticket_payload(turnora::Json::parse(in));
+    if (!payload) {
+        std::fprintf(stderr, "%s: %s\n", path, payload.error().c_str());
+        std::exit(2);
+    }
+    return std::move(payload).value();
 }
 
 }  // namespace

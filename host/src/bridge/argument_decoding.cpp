@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <string_view>
+#include <variant>
 
 #include "bridge/quoted_text.h"
 
@@ -47,101 +48,49 @@ std::string invalid_type(const Json& found, std::string_view expected) {
     return "invalid type: " + render(found) + ", expected " + std::string(expected);
 }
 
-enum class FieldKind { text, optional_text, u64 };
-
-struct Field {
-    std::string_view name;
-    FieldKind kind;
-};
-
-// In field order: the order of the array form.
-constexpr std::array<Field, 11> kFields{{
-    {"printer_name", FieldKind::optional_text},
-    {"ticket_id", FieldKind::u64},
-    {"ticket_number", FieldKind::u64},
-    {"ticket_label", FieldKind::text},
-    {"service_name", FieldKind::text},
-    {"service_color", FieldKind::optional_text},
-    {"priority_name", FieldKind::text},
-    {"unit_name", FieldKind::text},
-    {"workspace_name", FieldKind::text},
-    {"created_at", FieldKind::text},
-    {"tracking_url", FieldKind::optional_text},
-}};
-
-// Decodes `value` under the rule of field `index` and stores it.
-Status assign_field(PrintTicketPayload& payload, std::size_t index, const Json& value) {
-    const auto store_text = [&value](std::string& target) -> Status {
-        auto text = decode_text(value);
-        if (!text) {
-            return Status::fail(text.error());
-        }
-        target = std::move(text).value();
-        return ok_status();
-    };
-    const auto store_optional = [&value](std::optional<std::string>& target) -> Status {
-        auto text = decode_optional_text(value);
-        if (!text) {
-            return Status::fail(text.error());
-        }
-        target = std::move(text).value();
-        return ok_status();
-    };
-    const auto store_u64 = [&value](std::uint64_t& target) -> Status {
-        auto number = decode_u64(value);
-        if (!number) {
-            return Status::fail(number.error());
-        }
-        target = number.value();
-        return ok_status();
-    };
-    switch (index) {
-        case 0:
-            return store_optional(payload.printer_name);
-        case 1:
-            return store_u64(payload.ticket_id);
-        case 2:
-            return store_u64(payload.ticket_number);
-        case 3:
-            return store_text(payload.ticket_label);
-        case 4:
-            return store_text(payload.service_name);
-        case 5:
-            return store_optional(payload.service_color);
-        case 6:
-            return store_text(payload.priority_name);
-        case 7:
-            return store_text(payload.unit_name);
-        case 8:
-            return store_text(payload.workspace_name);
-        case 9:
-            return store_text(payload.created_at);
-        case 10:
-            return store_optional(payload.tracking_url);
-        default:
-            return Status::fail("no field number " + std::to_string(index));
+template <typename T>
+Status assign(T& target, Result<T> decoded) {
+    if (!decoded) {
+        return Status::fail(decoded.error());
     }
+    target = std::move(decoded).value();
+    return ok_status();
+}
+
+// One decoder for each kind of field, picked by the member it fills.
+Status store(std::string& target, const Json& value) {
+    return assign(target, decode_text(value));
+}
+Status store(std::optional<std::string>& target, const Json& value) {
+    return assign(target, decode_optional_text(value));
+}
+Status store(std::uint64_t& target, const Json& value) {
+    return assign(target, decode_u64(value));
+}
+
+Status assign_field(PrintTicketPayload& payload, const PayloadField& field, const Json& value) {
+    return std::visit([&](auto member) { return store(payload.*member, value); }, field.member);
 }
 
 Result<PrintTicketPayload> decode_payload_object(const Json& object) {
     PrintTicketPayload payload;
-    std::array<bool, kFields.size()> seen{};
+    std::array<bool, kPayloadFields.size()> seen{};
     for (const auto& [key, value] : object.items()) {
-        for (std::size_t i = 0; i < kFields.size(); ++i) {
-            if (key != kFields[i].name) {
+        for (std::size_t i = 0; i < kPayloadFields.size(); ++i) {
+            if (key != kPayloadFields[i].name) {
                 continue;
             }
-            if (auto stored = assign_field(payload, i, value); !stored) {
+            if (auto stored = assign_field(payload, kPayloadFields[i], value); !stored) {
                 return Result<PrintTicketPayload>::fail(stored.error());
             }
             seen[i] = true;
             break;
         }
     }
-    for (std::size_t i = 0; i < kFields.size(); ++i) {
-        if (!seen[i] && kFields[i].kind != FieldKind::optional_text) {
+    for (std::size_t i = 0; i < kPayloadFields.size(); ++i) {
+        if (!seen[i] && !kPayloadFields[i].is_optional()) {
             return Result<PrintTicketPayload>::fail("missing field `" +
-                                                    std::string(kFields[i].name) + "`");
+                                                    std::string(kPayloadFields[i].name) + "`");
         }
     }
     return Result<PrintTicketPayload>::ok(std::move(payload));
@@ -150,17 +99,18 @@ Result<PrintTicketPayload> decode_payload_object(const Json& object) {
 Result<PrintTicketPayload> decode_payload_array(const Json& array) {
     PrintTicketPayload payload;
     const std::size_t length = array.size();
-    for (std::size_t i = 0; i < kFields.size(); ++i) {
+    for (std::size_t i = 0; i < kPayloadFields.size(); ++i) {
         if (i == length) {
-            return Result<PrintTicketPayload>::fail(
-                "invalid length " + std::to_string(length) +
-                ", expected struct PrintTicketPayload with 11 elements");
+            return Result<PrintTicketPayload>::fail("invalid length " + std::to_string(length) +
+                                                    ", expected struct PrintTicketPayload with " +
+                                                    std::to_string(kPayloadFields.size()) +
+                                                    " elements");
         }
-        if (auto stored = assign_field(payload, i, array[i]); !stored) {
+        if (auto stored = assign_field(payload, kPayloadFields[i], array[i]); !stored) {
             return Result<PrintTicketPayload>::fail(stored.error());
         }
     }
-    if (length > kFields.size()) {
+    if (length > kPayloadFields.size()) {
         return Result<PrintTicketPayload>::fail("invalid length " + std::to_string(length) +
                                                 ", expected fewer elements in array");
     }

@@ -23,8 +23,9 @@ Result<std::string> decode_text(const Json& value);
 Result<std::optional<std::string>> decode_optional_text(const Json& value);
 // A JSON integer in 0..2^64-1.
 Result<std::uint64_t> decode_u64(const Json& value);
-// An object with the eleven fields (unknown keys ignored, optional fields may
-// be left out) or an array of exactly eleven values in field order.
+// An object with the fields of kPayloadFields (unknown keys ignored, optional
+// fields may be left out) or an array of exactly one value per field, in the
+// table's order.
 Result<PrintTicketPayload> decode_print_ticket_payload(const Json& value);
 
 }  // namespace turnora::bridge

@@ -5,25 +5,43 @@
 namespace turnora::bridge {
 namespace {
 
-std::string optional_text(const std::optional<std::string>& text) {
+// How describe() shows each kind of field.
+std::string shown(const std::string& text) {
+    return quote_text(text);
+}
+std::string shown(const std::optional<std::string>& text) {
     return text ? "Some(" + quote_text(*text) + ")" : "None";
+}
+std::string shown(std::uint64_t number) {
+    return std::to_string(number);
+}
+
+std::string_view words(PayloadField::Text /*member*/) {
+    return "text";
+}
+std::string_view words(PayloadField::OptionalText /*member*/) {
+    return "text or null";
+}
+std::string_view words(PayloadField::Integer /*member*/) {
+    return "integer";
 }
 
 }  // namespace
 
+std::string_view kind_words(const PayloadField& field) {
+    return std::visit([](auto member) { return words(member); }, field.member);
+}
+
 std::string describe(const PrintTicketPayload& payload) {
     std::string out = "PrintTicketPayload { ";
-    out += "printer_name: " + optional_text(payload.printer_name);
-    out += ", ticket_id: " + std::to_string(payload.ticket_id);
-    out += ", ticket_number: " + std::to_string(payload.ticket_number);
-    out += ", ticket_label: " + quote_text(payload.ticket_label);
-    out += ", service_name: " + quote_text(payload.service_name);
-    out += ", service_color: " + optional_text(payload.service_color);
-    out += ", priority_name: " + quote_text(payload.priority_name);
-    out += ", unit_name: " + quote_text(payload.unit_name);
-    out += ", workspace_name: " + quote_text(payload.workspace_name);
-    out += ", created_at: " + quote_text(payload.created_at);
-    out += ", tracking_url: " + optional_text(payload.tracking_url);
+    for (const PayloadField& field : kPayloadFields) {
+        if (field.name != kPayloadFields.front().name) {
+            out += ", ";
+        }
+        out += field.name;
+        out += ": ";
+        out += std::visit([&payload](auto member) { return shown(payload.*member); }, field.member);
+    }
     out += " }";
     return out;
 }

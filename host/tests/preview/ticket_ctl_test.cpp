@@ -224,7 +224,7 @@ TEST_F(TicketCommand, ExplainsWhatItCannotDo) {
                   1,
                   "cannot write"},
              Case{{good.string()}, 2, "usage: turnora-ctl ticket"},
-             Case{{good.string(), "-o"}, 2, "usage: turnora-ctl ticket"},
+             Case{{good.string(), "-o"}, 2, "tracking_url (text or null)"},
              Case{{good.string(), "-x", "-o", out.string()}, 2, "usage: turnora-ctl ticket"},
          }) {
         SCOPED_TRACE(c.said);

@@ -37,6 +37,26 @@ constexpr const char* kUsage =
     "  -o OUT.png    a picture of the printed ticket\n"
     "  -o OUT        any other name: exactly the bytes print_ticket sends; - for standard output\n";
 
+// The usage, with the payload's fields as the bridge reads them.
+std::string usage() {
+    std::string text = kUsage;
+    text += "  PAYLOAD.json fields, in the order of the array form:\n";
+    std::string line = "   ";
+    for (const bridge::PayloadField& field : bridge::kPayloadFields) {
+        std::string item =
+            " " + std::string(field.name) + " (" + std::string(bridge::kind_words(field)) + ")";
+        if (field.name != bridge::kPayloadFields.back().name) {
+            item += ",";
+        }
+        if (line.size() + item.size() > 80) {
+            text += line + "\n";
+            line = "   ";
+        }
+        line += item;
+    }
+    return text + line + "\n";
+}
+
 void say(const std::string& text) {
     const std::string line = "turnora-ctl ticket: " + text + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
@@ -207,7 +227,7 @@ bool write_output(const std::string& path, const Bytes& bytes) {
 int run_ticket(std::span<const std::string_view> args) {
     const std::optional<Arguments> parsed = parse_arguments(args);
     if (!parsed) {
-        std::fputs(kUsage, stderr);
+        std::fputs(usage().c_str(), stderr);
         return 2;
     }
     const std::optional<Bytes> input = read_file(parsed->input);
