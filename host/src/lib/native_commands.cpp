@@ -4,14 +4,14 @@
 #include <utility>
 
 #include "printing/printing_service.h"
-#include "token/secret_service_token_store.h"
+#include "token/native_token_store.h"
 
 namespace turnora {
 
 bridge::CommandHandlers make_native_commands(LogSink log, const AppHandle& app) {
     auto printing = std::make_shared<printing::PrintingService>(
         printing::PrintingService::native(std::move(log), app));
-    std::shared_ptr<token::TokenStore> tokens = token::make_secret_service_token_store();
+    std::shared_ptr<token::TokenStore> tokens = token::make_native_token_store();
     bridge::CommandHandlers h;
     h.get_printers = [printing] { return printing->get_printers(); };
     h.print_ticket = [printing](const bridge::PrintTicketPayload& p) {

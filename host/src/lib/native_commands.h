@@ -7,8 +7,7 @@
 namespace turnora {
 
 // The real handlers of the five commands on this machine: the printing
-// service (with the logo where `app` says) and the token store in the Secret
-// Service.
+// service (with the logo where `app` says) and this platform's token store.
 bridge::CommandHandlers make_native_commands(LogSink log, const AppHandle& app);
 
 }  // namespace turnora

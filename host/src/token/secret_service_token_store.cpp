@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+#include "token/native_token_store.h"
+
 namespace turnora::token {
 namespace {
 
@@ -139,6 +141,10 @@ class SecretServiceTokenStore final : public TokenStore {
 
 std::unique_ptr<TokenStore> make_secret_service_token_store() {
     return std::make_unique<SecretServiceTokenStore>();
+}
+
+std::unique_ptr<TokenStore> make_native_token_store() {
+    return make_secret_service_token_store();
 }
 
 }  // namespace turnora::token

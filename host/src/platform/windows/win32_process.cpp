@@ -99,14 +99,6 @@ Result<ProcessOutcome> Win32ProcessRunner::run(const Command& command,
         out_open = out_open && read_available(out.read.get(), out_bytes);
         err_open = err_open && read_available(err.read.get(), err_bytes);
         if (::WaitForSingleObject(process.get(), 10) == WAIT_OBJECT_0) {
-            // What the child wrote before it ended; a grandchild that kept the
-            // pipes open is not waited for.
-            if (out_open) {
-                read_available(out.read.get(), out_bytes);
-            }
-            if (err_open) {
-                read_available(err.read.get(), err_bytes);
-            }
             break;
         }
         if (::GetTickCount64() >= deadline) {
@@ -119,6 +111,14 @@ Result<ProcessOutcome> Win32ProcessRunner::run(const Command& command,
             ::WaitForSingleObject(process.get(), INFINITE);
             break;
         }
+    }
+    // What the child wrote before it ended or was killed; a grandchild that
+    // kept the pipes open is not waited for.
+    if (out_open) {
+        read_available(out.read.get(), out_bytes);
+    }
+    if (err_open) {
+        read_available(err.read.get(), err_bytes);
     }
 
     DWORD exit_code = 1;
