@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 namespace turnora {
@@ -13,7 +14,9 @@ LogSink stderr_log() {
         const char* data = whole.data();
         std::size_t left = whole.size();
         while (left > 0) {
-            const ssize_t n = ::write(STDERR_FILENO, data, left);
+            // A count that fits the narrower parameter of the Windows C runtime.
+            const auto chunk = static_cast<unsigned>(std::min<std::size_t>(left, 1U << 30));
+            const auto n = ::write(STDERR_FILENO, data, chunk);
             if (n <= 0) {
                 return;  // standard error is gone; diagnostics are best effort
             }

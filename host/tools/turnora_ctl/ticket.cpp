@@ -1,8 +1,5 @@
 // turnora-ctl ticket: the bytes `print_ticket` would send for a payload, or a
 // picture of the printed ticket, without printing.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +15,7 @@
 #include "common/app_handle.h"
 #include "common/json.h"
 #include "common/log.h"
+#include "output_file.h"
 #include "preview/escpos_layout.h"
 #include "preview/ticket_png.h"
 #include "printing/logo_lookup.h"
@@ -156,72 +154,6 @@ std::optional<Bytes> preview(const Bytes& ticket) {
     return std::move(png).value();
 }
 
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() { close(); }
-
-    [[nodiscard]] int get() const { return fd_; }
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-  private:
-    int fd_;
-};
-
-bool write_all(int fd, const Bytes& bytes) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Written beside the target and renamed over it, so OUT is either the old file
-// or the whole new one.
-bool write_output(const std::string& path, const Bytes& bytes) {
-    if (path == "-") {
-        if (!write_all(STDOUT_FILENO, bytes)) {
-            say(std::string("cannot write to standard output: ") + std::strerror(errno));
-            return false;
-        }
-        return true;
-    }
-    std::string temporary = path + ".XXXXXX";
-    FileDescriptor fd(::mkstemp(temporary.data()));
-    if (fd.get() < 0) {
-        say("cannot write " + path + ": " + std::strerror(errno));
-        return false;
-    }
-    const mode_t umask_bits = ::umask(0);
-    ::umask(umask_bits);
-    const bool written = write_all(fd.get(), bytes) && ::fchmod(fd.get(), 0666 & ~umask_bits) == 0;
-    const int write_error = errno;
-    if (!fd.close() || !written) {
-        say("cannot write " + path + ": " + std::strerror(written ? errno : write_error));
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        say("cannot write " + path + ": " + std::strerror(errno));
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 int run_ticket(std::span<const std::string_view> args) {
@@ -245,7 +177,12 @@ int run_ticket(std::span<const std::string_view> args) {
             return 1;
         }
     }
-    return write_output(parsed->output, *ticket) ? 0 : 1;
+    const Status written = write_output_file(parsed->output, *ticket);
+    if (!written) {
+        say(written.error());
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace turnora::ctl
