@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "common/c_file.h"
+
 namespace turnora::ticket {
 
 namespace {
@@ -173,7 +175,7 @@ Result<ColourImage> decode_png(std::span<const std::uint8_t> bytes) {
 }
 
 Result<ColourImage> decode_png_file(const std::filesystem::path& path) {
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    const std::unique_ptr<std::FILE, FileCloser> file(open_for_reading(path));
     if (!file) {
         return Result<ColourImage>::fail(std::string("cannot open: ") + std::strerror(errno));
     }

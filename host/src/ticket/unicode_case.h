@@ -6,8 +6,11 @@
 namespace turnora::ticket {
 
 // Lower and upper case of UTF-8 `text` by the full Unicode case mapping
-// ("ß" upper-cases to "SS"). Ill-formed sequences become U+FFFD first;
-// NUL characters are kept in place.
+// ("ß" upper-cases to "SS", a capital sigma at the end of a word lower-cases
+// to the final sigma). Ill-formed sequences become U+FFFD first; NUL
+// characters are kept in place. The same on every platform: the mappings are
+// GLib's (g_utf8_strup and g_utf8_strdown outside Turkic and Lithuanian
+// locales), compiled in as tables (host/tools/unicode_case_gen).
 std::string to_lower_full(std::string_view text);
 std::string to_upper_full(std::string_view text);
 

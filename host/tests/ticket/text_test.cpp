@@ -1,6 +1,8 @@
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ticket/text_folding.h"
 #include "ticket/unicode_case.h"
@@ -35,6 +37,44 @@ TEST(FoldToAscii, FoldsEveryCharacterToOneByte) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(fold_to_ascii(c.input), c.expected) << c.name;
+    }
+}
+
+// The compiled-in tables against GLib itself, for every code point alone and
+// in the two places where a neighbour counts. A GLib with a newer Unicode
+// fails here: regenerate the tables (host/tools/unicode_case_gen).
+TEST(UnicodeCase, MapsEveryCodePointAsGLibDoes) {
+    const auto utf8 = [](char32_t c) {
+        char bytes[8] = {};
+        g_unichar_to_utf8(c, bytes);
+        return std::string(bytes);
+    };
+    const auto glib = [](const std::string& text, bool upper) {
+        gchar* mapped = upper ? g_utf8_strup(text.c_str(), -1) : g_utf8_strdown(text.c_str(), -1);
+        std::string out(mapped);
+        g_free(mapped);
+        return out;
+    };
+    int mismatches = 0;
+    for (char32_t c = 1; c <= 0x10FFFF && mismatches < 10; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            continue;
+        }
+        const std::vector<std::string> texts{
+            utf8(c),
+            utf8(0x03A3) + utf8(c),                       // sigma, final or not
+            utf8(0x0345) + utf8(c) + utf8(0x0307) + "a",  // iota subscript after marks
+        };
+        for (const std::string& text : texts) {
+            for (const bool upper : {true, false}) {
+                const std::string ours = upper ? to_upper_full(text) : to_lower_full(text);
+                if (ours != glib(text, upper)) {
+                    ++mismatches;
+                    ADD_FAILURE() << (upper ? "upper" : "lower") << " case of U+" << std::hex
+                                  << static_cast<unsigned>(c) << " in \"" << text << "\"";
+                }
+            }
+        }
     }
 }
 
