@@ -95,17 +95,31 @@ bool has_ended(DWORD pid) {
     return ended;
 }
 
+// How long starting and ending a child takes here: under Wine on a busy
+// machine it can take seconds, so bounds that a child must outlast are set
+// from it.
+std::chrono::milliseconds start_cost() {
+    static const std::chrono::milliseconds cost = [] {
+        const auto started = std::chrono::steady_clock::now();
+        (void)run_child({"write", "0", "", ""});
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - started);
+    }();
+    return cost;
+}
+
 TEST(Win32ProcessRunner, StuckChildIsKilledAtTheBoundWithWhatItStarted) {
-    // The bound leaves room for a slow start of the child (Wine on a busy machine).
+    // Room for the child and its grandchild to start before the bound passes.
+    const auto bound = 3 * start_cost() + 2s;
     for (const char* mode : {"hang-with-grandchild", "hang-closed"}) {
         const auto started = std::chrono::steady_clock::now();
-        const auto outcome = run_child({mode}, 4s);
+        const auto outcome = run_child({mode}, bound);
         const auto took = std::chrono::steady_clock::now() - started;
         ASSERT_TRUE(outcome.is_ok()) << outcome.error();
         EXPECT_TRUE(outcome.value().timed_out) << mode;
         EXPECT_NE(outcome.value().exit_status, 0) << mode;
         EXPECT_EQ(outcome.value().output, "antes") << mode;
-        EXPECT_LT(took, 15s) << mode;
+        EXPECT_LT(took, bound + 10s) << mode;
         if (mode == std::string("hang-with-grandchild")) {
             ASSERT_FALSE(outcome.value().error.empty()) << "the grandchild was not started";
             EXPECT_TRUE(has_ended(std::stoul(outcome.value().error)))
@@ -116,13 +130,20 @@ TEST(Win32ProcessRunner, StuckChildIsKilledAtTheBoundWithWhatItStarted) {
 
 TEST(Win32ProcessRunner, ChildThatEndsIsNotHeldUpByWhatItLeftRunning) {
     const auto started = std::chrono::steady_clock::now();
-    const auto outcome = run_child({"leave-grandchild"}, 30s);
+    const auto outcome = run_child({"leave-grandchild"}, 300s);
     const auto took = std::chrono::steady_clock::now() - started;
     ASSERT_TRUE(outcome.is_ok()) << outcome.error();
     EXPECT_FALSE(outcome.value().timed_out);
     EXPECT_EQ(outcome.value().exit_status, 0);
     EXPECT_EQ(outcome.value().output, "antes");
-    EXPECT_LT(took, 3s) << "waited for the grandchild, which holds the pipes for 4 s";
+    EXPECT_LT(took, 60s) << "waited for the grandchild, which holds the pipes for two minutes";
+    // The grandchild was left alone; the test ends it.
+    const HANDLE grandchild =
+        ::OpenProcess(PROCESS_TERMINATE, FALSE, std::stoul(outcome.value().error));
+    if (grandchild != nullptr) {
+        ::TerminateProcess(grandchild, 0);
+        ::CloseHandle(grandchild);
+    }
 }
 
 }  // namespace

@@ -126,9 +126,9 @@ int run_child(const std::vector<std::wstring>& args) {
         write_all(STD_ERROR_HANDLE, std::to_string(start_grandchild(L"sleep 600000")));
         ::Sleep(INFINITE);
     }
-    if (mode == L"leave-grandchild") {  // ends at once; its child keeps the pipes for a while
-        start_grandchild(L"sleep 4000");
+    if (mode == L"leave-grandchild") {  // ends at once; its child keeps the pipes for two minutes
         write_all(STD_OUTPUT_HANDLE, "antes");
+        write_all(STD_ERROR_HANDLE, std::to_string(start_grandchild(L"sleep 120000")));
         return 0;
     }
     return 99;
