@@ -3,6 +3,7 @@
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { createServer } from "node:http";
+import { readFileSync } from "node:fs";
 import { connect } from "node:net";
 import { after, before, describe, test } from "node:test";
 
@@ -86,5 +87,12 @@ describe("host process", () => {
       assert.equal(end.code, 101, says);
       assert.match(end.stderr, new RegExp(`^\\[host\\] start-up failed: .*${says}`, "m"));
     }
+  });
+
+  test("--version prints the tree's version and opens no display", async () => {
+    const version = readFileSync(new URL("../VERSION", import.meta.url), "utf8").trim();
+    const end = await startProcess(["--version"], { DISPLAY: ":31999", WAYLAND_DISPLAY: "" }).exited;
+    assert.equal(end.code, 0, end.stderr);
+    assert.equal(end.stdout, `turnora-totem ${version}\n`);
   });
 });

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "lib/version.h"
+
 namespace turnora {
 
 // The one window of the host.
@@ -30,10 +32,10 @@ struct AppConfig {
 
 inline constexpr AppConfig kAppConfig{
     .product_name = "Turnora Totem",
-    .version = "1.0.1",
-    .version_major = 1,
-    .version_minor = 0,
-    .version_micro = 1,
+    .version = kVersion,
+    .version_major = kVersionMajor,
+    .version_minor = kVersionMinor,
+    .version_micro = kVersionMicro,
     .identifier = "com.brisalab.turnora-totem",
     .package_name = "turnora-totem",
     .author = "Brisalab",

@@ -82,6 +82,12 @@ int start(int argc, char** argv) {
     if (!options) {
         return start_failed(log, options.error());
     }
+    if (options.value().show_version) {
+        const std::string line = std::string(kAppConfig.package_name) + " " +
+                                 std::string(kAppConfig.version) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     if (!options.value().automation) {
         // An inherited inspector server would let anyone on that port run script in the page.
         g_unsetenv("WEBKIT_INSPECTOR_SERVER");

@@ -21,7 +21,9 @@ Result<StartOptions> parse_start_options(std::span<const std::string_view> args)
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         const bool has_value = i + 1 < args.size();
-        if (arg == "--automation") {
+        if (arg == "--version") {
+            options.show_version = true;
+        } else if (arg == "--automation") {
             options.automation = true;
         } else if (arg == "--data-dir") {
             if (!has_value || args[i + 1].empty()) {

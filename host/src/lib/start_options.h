@@ -12,6 +12,8 @@ namespace turnora {
 
 // What the command line may change about a run.
 struct StartOptions {
+    // Print the version on standard output and leave, opening nothing.
+    bool show_version = false;
     // Accept WebDriver sessions; only then may inherited inspector settings stay.
     bool automation = false;
     // A throw-away profile folder for the web view's storage (tests).
@@ -20,8 +22,8 @@ struct StartOptions {
     std::optional<std::string> bench_beacon;
 };
 
-// Reads the arguments after the program name: --automation, --data-dir DIR,
-// --bench-beacon http://127.0.0.1:PORT/PATH. Anything else fails with a text
+// Reads the arguments after the program name: --version, --automation,
+// --data-dir DIR, --bench-beacon http://127.0.0.1:PORT/PATH. Anything else fails with a text
 // that names it.
 Result<StartOptions> parse_start_options(std::span<const std::string_view> args);
 
