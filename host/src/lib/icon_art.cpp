@@ -123,8 +123,7 @@ IconPixels draw_window_icon() {
 std::string icon_svg() {
     const std::string units = number(kUnits);
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + units +
-                      "\" height=\"" + units + "\" viewBox=\"0 0 " + units + " " + units +
-                      "\">\n";
+                      "\" height=\"" + units + "\" viewBox=\"0 0 " + units + " " + units + "\">\n";
     svg += "  <rect width=\"" + units + "\" height=\"" + units + "\" rx=\"" +
            number(kCornerRadius) + "\" fill=\"" + hex(kNavy) + "\"/>\n";
     for (const Box& box : {kBar, kStem}) {

@@ -83,8 +83,8 @@ int start(int argc, char** argv) {
         return start_failed(log, options.error());
     }
     if (options.value().show_version) {
-        const std::string line = std::string(kAppConfig.package_name) + " " +
-                                 std::string(kAppConfig.version) + "\n";
+        const std::string line =
+            std::string(kAppConfig.package_name) + " " + std::string(kAppConfig.version) + "\n";
         std::fwrite(line.data(), 1, line.size(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
