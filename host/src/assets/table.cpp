@@ -2,6 +2,8 @@
 
 #include <brotli/decode.h>
 
+#include <cstdint>
+
 namespace turnora::assets {
 
 const Entry* Table::find(std::string_view key) const {
