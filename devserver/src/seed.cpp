@@ -127,10 +127,11 @@ Result<Seed> parse_seed(std::string_view json_text) {
         return Result<Seed>::fail("the seed is not valid JSON");
     }
     try {
-        require_object(json, "seed");
+        const std::string top = "seed";
+        require_object(json, top);
         Seed seed;
         std::set<std::string> tokens;
-        const Json& workspaces = list(json, "seed", "workspaces");
+        const Json& workspaces = list(json, top, "workspaces");
         for (std::size_t w = 0; w < workspaces.size(); ++w) {
             const std::string where = at("", "workspaces", w);
             require_object(workspaces[w], where);
