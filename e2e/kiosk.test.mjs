@@ -305,4 +305,36 @@ describe("the kiosk end to end", () => {
     await shown(session, ".setup-title", { text: "Configuração do Totem" });
     assert.deepEqual(await invoke(session, "get_totem_token"), { ok: null });
   });
+
+  test("the visitor's screens on a 1366 x 768 screen and on a 1080 x 1920 portrait totem", STEP, async () => {
+    // Unidade Norte has the 40-character service name.
+    await typeInto(session, ".setup-form input.setup-input", "demo-norte");
+    await tap(session, ".setup-btn", { text: "Salvar e Iniciar" });
+    await shown(session, ".attract-eyebrow");
+    for (const [width, height, name] of [[1366, 768, "1366x768"], [1080, 1920, "portrait"]]) {
+      await session.command("POST", "/window/rect", { width, height });
+      await waitUntil(
+        () => session.execute(`return innerWidth === arguments[0] && innerHeight === arguments[1];`, [width, height]),
+        { what: `a ${width} x ${height} page` },
+      );
+      // A reload opens on the attract loop again, drawn at the new size.
+      await session.execute(`location.reload();`);
+      await shown(session, ".attract-eyebrow", { text: "Parceiro da unidade" });
+      await snapshot(session, `16-attract-${name}`);
+      await tap(session, ".attract-cta .big-btn");
+      await shown(session, ".welcome-title", { text: "Bem-vindo." });
+      await snapshot(session, `17-welcome-${name}`);
+      await tap(session, ".welcome-screen .big-btn", { text: "Toque para retirar sua senha →" });
+      await shown(session, ".service-title", { text: "Regularização Fundiária e Obras Privadas" });
+      await snapshot(session, `18-service-${name}`);
+      await tap(session, ".service-btn .service-title", { text: "Regularização Fundiária e Obras Privadas" });
+      await shown(session, ".priority-btn .priority-title", { text: "Comum" });
+      await snapshot(session, `19-priority-${name}`);
+      await tap(session, ".priority-btn .priority-title", { text: "Comum" });
+      await shown(session, ".printed-ticket .ticket-number");
+      await snapshot(session, `20-success-${name}`);
+      await tap(session, ".big-btn--ghost", { text: "Concluir" });
+      await shown(session, ".welcome-title", { text: "Bem-vindo." });
+    }
+  });
 });

@@ -156,7 +156,9 @@ TEST_F(DevServerHttp, TotemGivesTheUnitsDataInSeedOrder) {
               R"({"workspace":{"name":"Prefeitura de Exemplo","unit":{"name":"Unidade Norte",)"
               R"("has_pin":false,"services":[{"id":5,"name":"Atendimento Geral"},)"
               R"({"id":6,"name":"Emissão de Documentos","description":"RG, CPF e certidões"},)"
-              R"({"id":7,"name":"Assistência Social"},{"id":8,"name":"Ouvidoria"}],)"
+              R"({"id":7,"name":"Assistência Social"},{"id":8,"name":"Ouvidoria"},)"
+              R"({"id":9,"name":"Regularização Fundiária e Obras Privadas",)"
+              R"("description":"Lotes, escrituras e alvarás de obra"}],)"
               R"("priorities":[{"id":3,"name":"Prioritário","description":)"
               R"("Idosos, gestantes, pessoas com deficiência"},{"id":4,"name":"Comum"}]}}})");
 

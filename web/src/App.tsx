@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useMemo, useReducer, useRef } from 'preact/hooks';
+import { AccessibilityProvider } from './accessibility/AccessibilityContext';
 import type { Priority, Service, Workspace } from './api/types';
 import { PinPad } from './components/PinPad';
 import { PrinterModal } from './components/PrinterModal';
@@ -152,7 +153,7 @@ function Kiosk() {
 
   const { workspace } = view;
   return (
-    <>
+    <AccessibilityProvider attractShown={state.showAttract}>
       <Stage
         state={state}
         workspace={workspace}
@@ -176,7 +177,7 @@ function Kiosk() {
           onCancel={() => dispatch({ type: 'pinCancelled' })}
         />
       )}
-    </>
+    </AccessibilityProvider>
   );
 }
 

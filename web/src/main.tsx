@@ -1,5 +1,6 @@
 import { render } from 'preact';
 import { App } from './App';
+import { createSpeech } from './accessibility/speech';
 import { createCentralServer } from './api/client';
 import { createHostBridge } from './host/bridge';
 import { createSettings } from './settings';
@@ -7,15 +8,19 @@ import './styles/fonts.css';
 import './styles/tokens.css';
 import './styles/base.css';
 import './styles/components.css';
+import './styles/layouts.css';
+import './styles/accessibility.css';
 
 const root = document.getElementById('root');
 if (root) {
+  const host = createHostBridge(window);
   render(
     <App
       services={{
         server: createCentralServer(__TURNORA_SERVER_URL__),
-        host: createHostBridge(window),
+        host,
         settings: createSettings(window.localStorage),
+        speech: createSpeech(host, window),
       }}
     />,
     root,

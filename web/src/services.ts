@@ -1,5 +1,6 @@
 import { createContext } from 'preact';
 import { useContext } from 'preact/hooks';
+import type { Speech } from './accessibility/speech';
 import type { CentralServer } from './api/types';
 import type { HostBridge } from './host/bridge';
 import type { Settings } from './settings';
@@ -9,6 +10,7 @@ export interface KioskServices {
   server: CentralServer;
   host: HostBridge;
   settings: Settings;
+  speech: Speech;
 }
 
 export const ServicesContext = createContext<KioskServices | null>(null);

@@ -11,7 +11,7 @@
 
 namespace turnora::bridge {
 
-// The native work behind the five commands. The dispatcher decodes arguments
+// The native work behind the commands. The dispatcher decodes arguments
 // and encodes outcomes; these do the work. The page and `turnora-ctl invoke`
 // are served by the same handlers.
 struct CommandHandlers {
@@ -20,6 +20,9 @@ struct CommandHandlers {
     std::function<Result<std::optional<std::string>>()> get_totem_token;
     std::function<Status(const std::string& token)> save_totem_token;
     std::function<Status()> remove_totem_token;
+    // Starts reading `text` aloud and returns at once; a newer text cuts the
+    // one being read short, an empty one only stops it.
+    std::function<Status(const std::string& text)> speak;
 };
 
 }  // namespace turnora::bridge

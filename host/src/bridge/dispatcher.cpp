@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bridge/argument_decoding.h"
+#include "speech/speech_text.h"
 
 namespace turnora::bridge {
 namespace {
@@ -25,6 +26,21 @@ Result<T> decode_argument(std::string_view command, const Json& args, std::strin
         return Result<T>::fail(prefix + decoded.error());
     }
     return Result<T>::ok(std::move(decoded).value());
+}
+
+// A text of at most kMaxSpeechChars characters.
+Result<std::string> decode_speech_text(const Json& value) {
+    auto text = decode_text(value);
+    if (!text) {
+        return text;
+    }
+    const std::size_t chars = speech::count_chars(text.value());
+    if (chars > speech::kMaxSpeechChars) {
+        return Result<std::string>::fail("a text of " + std::to_string(chars) +
+                                         " characters, expected at most " +
+                                         std::to_string(speech::kMaxSpeechChars));
+    }
+    return text;
 }
 
 Result<Json> from_status(const Status& status) {
@@ -63,6 +79,13 @@ Result<Json> run_command(std::string_view command, const Json& args,
     if (command == "remove_totem_token") {
         return from_status(handlers.remove_totem_token());
     }
+    if (command == "speak") {
+        auto text = decode_argument<std::string>(command, args, "text", decode_speech_text);
+        if (!text) {
+            return Result<Json>::fail(text.error());
+        }
+        return from_status(handlers.speak(speech::plain_speech_text(text.value())));
+    }
     return Result<Json>::fail("Command " + std::string(command) + " not found");
 }
 
@@ -78,6 +101,10 @@ Result<Json> dispatch(std::string_view command, const Json& args, const CommandH
     } catch (const std::exception& e) {
         return Result<Json>::fail("Command " + std::string(command) + " failed: " + e.what());
     }
+}
+
+bool answers_at_once(std::string_view command) {
+    return command == "speak";
 }
 
 std::string to_json_text(const Json& value) {

@@ -15,6 +15,10 @@ namespace turnora::bridge {
 // "invalid args `k` for command `c`: ...", or the handler's own text).
 Result<Json> dispatch(std::string_view command, const Json& args, const CommandHandlers& handlers);
 
+// Commands that return at once (they hand their work to a thread of their own)
+// and so need not wait in line behind a slow print: `speak`.
+bool answers_at_once(std::string_view command);
+
 // `value` as compact JSON text (UTF-8, nothing escaped that need not be).
 // Bytes in texts that are not valid UTF-8 become U+FFFD instead of failing, so
 // an outcome carrying a printer's or a child process's words can always be

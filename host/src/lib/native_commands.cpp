@@ -4,11 +4,16 @@
 #include <utility>
 
 #include "printing/printing_service.h"
+#include "speech/speaker.h"
 #include "token/native_token_store.h"
 
 namespace turnora {
 
-bridge::CommandHandlers make_native_commands(LogSink log, const AppHandle& app) {
+bridge::CommandHandlers make_native_commands(LogSink log, const AppHandle& app,
+                                             NativeCommandOptions options) {
+    std::shared_ptr<speech::Speaker> speaker = speech::make_espeak_speaker(
+        log, speech::make_sink_from_environment(),
+        {.finish_before_exit = options.speech_finishes_before_exit});
     auto printing = std::make_shared<printing::PrintingService>(
         printing::PrintingService::native(std::move(log), app));
     std::shared_ptr<token::TokenStore> tokens = token::make_native_token_store();
@@ -20,6 +25,10 @@ bridge::CommandHandlers make_native_commands(LogSink log, const AppHandle& app) 
     h.get_totem_token = [tokens] { return tokens->get(); };
     h.save_totem_token = [tokens](const std::string& token) { return tokens->save(token); };
     h.remove_totem_token = [tokens] { return tokens->remove(); };
+    h.speak = [speaker](const std::string& text) {
+        speaker->say(text);
+        return ok_status();
+    };
     return h;
 }
 

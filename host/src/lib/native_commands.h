@@ -6,8 +6,16 @@
 
 namespace turnora {
 
-// The real handlers of the five commands on this machine: the printing
-// service (with the logo where `app` says) and this platform's token store.
-bridge::CommandHandlers make_native_commands(LogSink log, const AppHandle& app);
+struct NativeCommandOptions {
+    // Let a text being read aloud finish when the handlers go (a command-line
+    // call), instead of cutting it (the kiosk closing).
+    bool speech_finishes_before_exit = false;
+};
+
+// The real handlers of the commands on this machine: the printing service
+// (with the logo where `app` says), this platform's token store and
+// speech through espeak-ng.
+bridge::CommandHandlers make_native_commands(LogSink log, const AppHandle& app,
+                                             NativeCommandOptions options = {});
 
 }  // namespace turnora

@@ -116,6 +116,10 @@ int start(int argc, char** argv) {
         make_native_commands(log, AppHandle::discover()));
     shell::CommandQueue commands(post_to_main);
     auto run_call = [&commands, handlers](shell::PageCall call, shell::PageAnswer answer) {
+        if (bridge::answers_at_once(call.command)) {
+            answer(bridge::dispatch(call.command, call.args, *handlers));
+            return;
+        }
         commands.submit(
             [handlers, call = std::move(call)] {
                 return bridge::dispatch(call.command, call.args, *handlers);

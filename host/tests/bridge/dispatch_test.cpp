@@ -15,6 +15,7 @@ struct RecordingHandlers {
     std::vector<std::string> calls;
     std::optional<PrintTicketPayload> payload;
     std::optional<std::string> saved_token;
+    std::optional<std::string> spoken;
 
     CommandHandlers handlers() {
         CommandHandlers h;
@@ -39,6 +40,11 @@ struct RecordingHandlers {
         };
         h.remove_totem_token = [this] {
             calls.emplace_back("remove_totem_token");
+            return ok_status();
+        };
+        h.speak = [this](const std::string& text) {
+            calls.emplace_back("speak");
+            spoken = text;
             return ok_status();
         };
         return h;
@@ -112,6 +118,20 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"token read", "get_totem_token", "{}", R"(ok "tok-1")"},
         Case{"token saved", "save_totem_token", R"({"token": "abc"})", "ok null"},
         Case{"token removed", "remove_totem_token", R"({"token": 1})", "ok null"},
+        Case{"speech", "speak", R"({"text": "Sua senha é P, E, zero, zero, um"})", "ok null"},
+        Case{"speech stopped", "speak", R"({"text": ""})", "ok null"},
+        Case{"speech of 1000 characters", "speak",
+             R"({"text": ")" + std::string(998, 'a') + "\u00e9\u00e9\"}", "ok null"},
+        Case{"speech of 1001 characters", "speak",
+             R"({"text": ")" + std::string(999, 'a') + "\u00e9\u00e9\"}",
+             "error invalid args `text` for command `speak`: a text of 1001 characters, "
+             "expected at most 1000"},
+        Case{"speech without text", "speak", R"({"texto": "oi"})",
+             "error invalid args `text` for command `speak`: command speak missing required key "
+             "text"},
+        Case{"speech of a number", "speak", R"({"text": 5})",
+             "error invalid args `text` for command `speak`: invalid type: integer `5`, expected "
+             "a string"},
         // missing keys
         Case{"no payload", "print_ticket", R"({"Payload": {}})",
              "error invalid args `payload` for command `print_ticket`: command print_ticket "
@@ -301,6 +321,17 @@ TEST(Dispatch, PassesTheTokenAndTheHandlersFailureTextsThrough) {
         return Result<std::optional<std::string>>::ok(std::nullopt);
     };
     EXPECT_EQ(outcome(dispatch("get_totem_token", Json::object(), empty_token)), "ok null");
+}
+
+TEST(Dispatch, SpeaksTextWithControlCharactersAsSpacesAndAnswersAtOnce) {
+    RecordingHandlers recorder;
+    ASSERT_TRUE(dispatch("speak", Json::parse(R"({"text": "Senha\nA001\t\u001b[1m"})"),
+                         recorder.handlers(), kApp));
+    EXPECT_EQ(recorder.spoken, "Senha A001  [1m");
+    EXPECT_TRUE(answers_at_once("speak"));
+    for (const char* waits : {"print_ticket", "get_printers", "get_totem_token", "Speak"}) {
+        EXPECT_FALSE(answers_at_once(waits)) << waits;
+    }
 }
 
 TEST(ToJsonText, ReplacesInvalidUtf8InsteadOfThrowing) {

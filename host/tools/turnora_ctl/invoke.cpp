@@ -17,7 +17,8 @@ namespace {
 constexpr const char* kInvokeUsage =
     "usage: turnora-ctl invoke COMMAND [ARGS_JSON]\n"
     "  Runs COMMAND (get_printers, print_ticket, get_totem_token, save_totem_token,\n"
-    "  remove_totem_token) with ARGS_JSON, a JSON object of named arguments (default {}).\n"
+    "  remove_totem_token, speak) with ARGS_JSON, a JSON object of named arguments\n"
+    "  (default {}). speak waits until the text has been read aloud.\n"
     "  Prints {\"ok\": VALUE} or {\"error\": \"TEXT\"} on one line of standard output.\n"
     "  Exit status: 0 success, 1 the command failed, 2 wrong usage or ARGS_JSON not a\n"
     "  JSON object.\n"
@@ -58,7 +59,8 @@ int run_invoke(std::span<const std::string_view> args) {
                 std::string(call_args.type_name()));
         }
     }
-    const auto handlers = make_native_commands(stderr_log(), AppHandle::discover());
+    const auto handlers = make_native_commands(stderr_log(), AppHandle::discover(),
+                                               {.speech_finishes_before_exit = true});
     const auto outcome = bridge::dispatch(args[0], call_args, handlers);
     if (!outcome) {
         return fail(outcome.error(), 1);

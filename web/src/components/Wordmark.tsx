@@ -20,6 +20,7 @@ export function Wordmark({ onBlue = true, center = false }: WordmarkProps) {
       }}
     >
       <span
+        className="wordmark"
         style={{
           fontFamily: 'var(--font-sans)',
           fontWeight: 800,

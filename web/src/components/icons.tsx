@@ -60,3 +60,14 @@ export function DownArrowIcon() {
     </IconFrame>
   );
 }
+
+/** The accessibility symbol: a person with open arms in a circle. */
+export function AccessibilityIcon() {
+  return (
+    <IconFrame strokeWidth={1.8}>
+      <circle cx="12" cy="12" r="10" />
+      <circle cx="12" cy="6.8" r="1.3" fill="currentColor" stroke="none" />
+      <path d="M7 9.6 12 10.6l5-1M12 10.6v3.6M9.6 18.6l2.4-4.4 2.4 4.4" />
+    </IconFrame>
+  );
+}

@@ -33,6 +33,8 @@ export interface HostBridge {
   getTotemToken(): Promise<string | null>;
   saveTotemToken(token: string): Promise<void>;
   removeTotemToken(): Promise<void>;
+  /** Starts reading `text` aloud and resolves at once; an empty text stops the reading. */
+  speak(text: string): Promise<void>;
 }
 
 export const NOT_INSIDE_HOST = 'a página não está rodando dentro do host';
@@ -80,6 +82,9 @@ export function createHostBridge(scope: object = window): HostBridge {
     },
     async removeTotemToken() {
       await invoke('remove_totem_token');
+    },
+    async speak(text) {
+      await invoke('speak', { text });
     },
   };
 }

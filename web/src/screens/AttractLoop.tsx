@@ -1,6 +1,7 @@
 import { useEffect, useState } from 'preact/hooks';
 import { Wordmark } from '../components/Wordmark';
 import { useClock } from '../hooks/useClock';
+import { useTapConsumedOnLeave } from '../hooks/useTapConsumedOnLeave';
 import { ATTRACT_ROTATION_MS } from '../kiosk/timing';
 
 const ADVERTS = [
@@ -17,6 +18,8 @@ interface AttractLoopProps {
 export function AttractLoop({ onDismiss }: AttractLoopProps) {
   const { formattedTime } = useClock();
   const [current, setCurrent] = useState(0);
+  // The touch that ends the loop must not go on to press what shows next.
+  useTapConsumedOnLeave();
 
   useEffect(() => {
     const timer = setInterval(() => setCurrent((index) => (index + 1) % ADVERTS.length), ATTRACT_ROTATION_MS);
@@ -24,8 +27,8 @@ export function AttractLoop({ onDismiss }: AttractLoopProps) {
   }, []);
 
   return (
-    <div className="totem-frame totem-frame--dark stage-dark" onClick={onDismiss}>
-      <div style={{ display: 'flex', justifyContent: 'space-between' }}>
+    <div className="totem-frame totem-frame--dark stage-dark attract-screen" onClick={onDismiss}>
+      <div className="attract-top" style={{ display: 'flex', justifyContent: 'space-between' }}>
         <Wordmark />
         <span className="mono" style={{ color: 'rgba(255,255,255,.5)', fontSize: 'var(--fs-body)' }}>
           {formattedTime}
@@ -34,13 +37,13 @@ export function AttractLoop({ onDismiss }: AttractLoopProps) {
       <div className="attract-body">
         <div className="attract-panel-head">
           <span className="attract-eyebrow">{ADVERTS[current]?.caption}</span>
-          <div className="attract-dots">
+          <div className="attract-dots" aria-hidden="true">
             {ADVERTS.map((advert, index) => (
               <span key={advert.picture} className={index === current ? 'attract-dot active' : 'attract-dot'} />
             ))}
           </div>
         </div>
-        <div className="attract-ad-frame">
+        <div className="attract-ad-frame" role="img" aria-label={`Publicidade: ${ADVERTS[current]?.caption ?? ''}`}>
           {ADVERTS.map((advert, index) => (
             <div
               key={advert.picture}
@@ -48,7 +51,9 @@ export function AttractLoop({ onDismiss }: AttractLoopProps) {
               style={{ backgroundImage: `url("${advert.picture}")` }}
             />
           ))}
-          <span className="attract-ad-badge">Publicidade</span>
+          <span className="attract-ad-badge" aria-hidden="true">
+            Publicidade
+          </span>
         </div>
       </div>
       <div className="attract-cta">

@@ -1,6 +1,8 @@
+import { useRef } from 'preact/hooks';
 import type { Priority } from '../api/types';
 import { BackToServicesIcon } from '../components/icons';
 import { StageNav } from '../components/StageNav';
+import { useScreenNarration } from '../hooks/useScreenNarration';
 import { isPriorityName } from './naming';
 
 interface PriorityScreenProps {
@@ -13,24 +15,30 @@ interface PriorityScreenProps {
 }
 
 export function PriorityScreen({ priorities, serviceName, loading, error, onSelect, onBack }: PriorityScreenProps) {
+  const frame = useRef<HTMLDivElement>(null);
+  useScreenNarration(frame, loading ? 'loading' : `choices ${error}`);
   if (loading) {
     return (
-      <div className="totem-frame stage-light">
+      <div className="totem-frame stage-light" ref={frame}>
         <div className="ticket-loading-state">
           <div className="spinner" />
           <h1 className="stage-title" style={{ fontSize: 'var(--fs-display-md)' }}>
             Gerando sua senha...
           </h1>
-          <p className="stage-desc">Aguarde um momento</p>
+          <p className="stage-desc" data-speak>
+            Aguarde um momento
+          </p>
         </div>
       </div>
     );
   }
   return (
-    <div className="totem-frame stage-light">
+    <div className="totem-frame stage-light priority-screen" ref={frame}>
       <StageNav onBack={onBack} />
       <div>
-        <div className="stage-step">Passo 2 de 2 · {serviceName}</div>
+        <div className="stage-step" data-speak>
+          Passo 2 de 2 · {serviceName}
+        </div>
         <h1 className="stage-title">Você se enquadra em atendimento prioritário?</h1>
       </div>
       <div className="priorities-container">
@@ -50,7 +58,11 @@ export function PriorityScreen({ priorities, serviceName, loading, error, onSele
           );
         })}
       </div>
-      {error && <p className="ticket-error">{error}</p>}
+      {error && (
+        <p className="ticket-error" role="alert" data-speak>
+          {error}
+        </p>
+      )}
       <div className="bottom-actions">
         <button type="button" className="back-btn-bottom" onClick={onBack}>
           <BackToServicesIcon />

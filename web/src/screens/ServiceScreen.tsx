@@ -1,5 +1,7 @@
+import { useRef } from 'preact/hooks';
 import type { Service } from '../api/types';
 import { StageNav } from '../components/StageNav';
+import { useScreenNarration } from '../hooks/useScreenNarration';
 import { badgeLetter } from './naming';
 
 interface ServiceScreenProps {
@@ -9,11 +11,15 @@ interface ServiceScreenProps {
 }
 
 export function ServiceScreen({ services, onSelect, onBack }: ServiceScreenProps) {
+  const frame = useRef<HTMLDivElement>(null);
+  useScreenNarration(frame);
   return (
-    <div className="totem-frame stage-light">
+    <div className="totem-frame stage-light service-screen" ref={frame}>
       <StageNav onBack={onBack} />
       <div>
-        <div className="stage-step">Passo 1 de 2</div>
+        <div className="stage-step" data-speak>
+          Passo 1 de 2
+        </div>
         <h1 className="stage-title">Qual atendimento você procura?</h1>
       </div>
       <div className="services-grid">
@@ -24,7 +30,7 @@ export function ServiceScreen({ services, onSelect, onBack }: ServiceScreenProps
             className="service-btn"
             onClick={() => onSelect(service)}
           >
-            <span className="service-badge">{badgeLetter(service.name)}</span>
+            <span className="service-badge" aria-hidden="true">{badgeLetter(service.name)}</span>
             <span className="service-title">{service.name}</span>
             {service.description ? <span className="service-subtitle">{service.description}</span> : null}
           </button>

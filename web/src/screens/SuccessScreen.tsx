@@ -1,5 +1,9 @@
+import { useEffect, useRef } from 'preact/hooks';
+import { useAccessibility } from '../accessibility/AccessibilityContext';
+import { ticketSentence } from '../accessibility/spoken';
 import { CheckIcon, DownArrowIcon } from '../components/icons';
 import { Wordmark } from '../components/Wordmark';
+import { useScreenNarration } from '../hooks/useScreenNarration';
 import { isPriorityName } from './naming';
 
 interface SuccessScreenProps {
@@ -12,11 +16,17 @@ interface SuccessScreenProps {
 
 export function SuccessScreen({ ticketLabel, serviceName, priorityName, serviceColor, onDone }: SuccessScreenProps) {
   const priority = isPriorityName(priorityName);
+  const frame = useRef<HTMLDivElement>(null);
+  const { announce } = useAccessibility();
+  const spokenTicket = ticketSentence(ticketLabel, serviceName);
+  useScreenNarration(frame);
+  useEffect(() => announce(spokenTicket), [announce, spokenTicket]);
   return (
-    <div className="totem-frame totem-frame--dark stage-dark">
-      <div style={{ display: 'flex', justifyContent: 'space-between', alignItems: 'center' }}>
+    <div className="totem-frame totem-frame--dark stage-dark success-screen" ref={frame}>
+      <div className="success-top" style={{ display: 'flex', justifyContent: 'space-between', alignItems: 'center' }}>
         <Wordmark />
         <span
+          data-speak
           style={{
             display: 'inline-flex',
             alignItems: 'center',
@@ -38,6 +48,7 @@ export function SuccessScreen({ ticketLabel, serviceName, priorityName, serviceC
           <h2 className="done-headline">Aguarde sua senha ser chamada.</h2>
         </div>
         <div
+          data-speak={spokenTicket}
           className={priority ? 'printed-ticket is-priority' : 'printed-ticket'}
           style={{ '--ticket-accent': serviceColor }}
         >
@@ -48,16 +59,16 @@ export function SuccessScreen({ ticketLabel, serviceName, priorityName, serviceC
           <div className="ticket-priority">{priorityName}</div>
         </div>
         <div className="directional-animation">
-          <div className="arrow-down">
+          <div className="arrow-down" aria-hidden="true">
             <DownArrowIcon />
           </div>
-          <p>Retire seu papel logo abaixo</p>
+          <p data-speak>Retire seu papel logo abaixo</p>
         </div>
-        <div className="progress-track">
+        <div className="progress-track" aria-hidden="true">
           <div className="progress-bar" />
         </div>
       </div>
-      <div style={{ display: 'flex', justifyContent: 'center' }}>
+      <div className="done-actions" style={{ display: 'flex', justifyContent: 'center' }}>
         <button type="button" className="big-btn big-btn--ghost" onClick={onDone}>
           Concluir
         </button>

@@ -1,5 +1,8 @@
+import { useRef } from 'preact/hooks';
+import { AccessibilityControls } from '../components/AccessibilityControls';
 import { Wordmark } from '../components/Wordmark';
 import { useClock } from '../hooks/useClock';
+import { useScreenNarration } from '../hooks/useScreenNarration';
 
 interface WelcomeScreenProps {
   unitName: string;
@@ -8,11 +11,18 @@ interface WelcomeScreenProps {
 
 export function WelcomeScreen({ unitName, onStart }: WelcomeScreenProps) {
   const { formattedDate, formattedTime } = useClock();
+  const frame = useRef<HTMLDivElement>(null);
+  useScreenNarration(frame);
   return (
-    <div className="totem-frame totem-frame--dark stage-dark">
-      <Wordmark />
+    <div className="totem-frame totem-frame--dark stage-dark welcome-screen" ref={frame}>
+      <div className="welcome-top">
+        <Wordmark />
+        <AccessibilityControls />
+      </div>
       <div className="welcome-body">
-        <div className="stage-eyebrow">{unitName}</div>
+        <div className="stage-eyebrow" data-speak>
+          {unitName}
+        </div>
         <h1 className="welcome-title">Bem-vindo.</h1>
         <p className="welcome-subtitle">
           Toque na tela para retirar sua senha. O atendimento é por ordem de chegada, com prioridade

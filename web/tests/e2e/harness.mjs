@@ -108,6 +108,8 @@ function hostStandIn({ token }) {
         case 'remove_totem_token':
           sessionStorage.removeItem(TOKEN_KEY);
           return Promise.resolve(null);
+        case 'speak':
+          return Promise.resolve(null);
         default:
           return Promise.reject(`Command ${cmd} not found`);
       }
@@ -144,8 +146,8 @@ async function startParts(dist, started, stopAll) {
     api: devserver.api,
 
     /** A fresh page with the stand-in bridge; `storage` pre-fills localStorage. */
-    async openPage({ token = null, storage = {}, viewport = { width: 1280, height: 800 } } = {}) {
-      const context = await browser.newContext({ viewport, locale: 'pt-BR', timezoneId: 'America/Sao_Paulo' });
+    async openPage({ token = null, storage = {}, viewport = { width: 1280, height: 800 }, hasTouch = false } = {}) {
+      const context = await browser.newContext({ viewport, hasTouch, locale: 'pt-BR', timezoneId: 'America/Sao_Paulo' });
       await context.addInitScript(hostStandIn, { token });
       await context.addInitScript((entries) => {
         if (sessionStorage.getItem('__storage_filled') === null) {

@@ -1,6 +1,7 @@
 import { act } from '@testing-library/preact';
 import userEvent from '@testing-library/user-event';
 import { vi } from 'vitest';
+import type { Speech } from '../../src/accessibility/speech';
 import type { CentralServer, TotemData } from '../../src/api/types';
 import type { HostBridge } from '../../src/host/bridge';
 import { createSettings } from '../../src/settings';
@@ -43,8 +44,18 @@ export function fakeHost(given: Partial<HostBridge> = {}, storedToken: string | 
   return { host, calls, storedToken: () => token };
 }
 
-export function services(server: CentralServer, host: HostBridge): KioskServices {
-  return { server, host, settings: createSettings(localStorage) };
+/** Speech that keeps what it was asked to say. */
+export function fakeSpeech() {
+  const said: string[] = [];
+  const speech: Speech = {
+    speak: (text) => said.push(text),
+    stop: () => said.push(''),
+  };
+  return { speech, said };
+}
+
+export function services(server: CentralServer, host: HostBridge, speech: Speech = fakeSpeech().speech): KioskServices {
+  return { server, host, settings: createSettings(localStorage), speech };
 }
 
 export const CENTRO: TotemData = {

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "common/log.h"
+#include "speech/audio_sink.h"
+
+namespace turnora::speech {
+
+// Speaks texts in Brazilian Portuguese on a thread of its own. `say` returns
+// at once; a newer text cuts the one being spoken short, and an empty text
+// only stops it. Safe to call from any thread.
+class Speaker {
+  public:
+    virtual ~Speaker() = default;
+    virtual void say(std::string text) = 0;
+    // Waits until nothing is being spoken or waiting to be, at most `limit`;
+    // true when quiet.
+    virtual bool wait_until_quiet(std::chrono::milliseconds limit) = 0;
+};
+
+struct SpeakerOptions {
+    // On destruction, let the text being spoken finish (at most a few seconds)
+    // instead of cutting it: for a command-line call that ends right after.
+    bool finish_before_exit = false;
+};
+
+// espeak-ng with its pt-br voice, playing into `sink`. The synthesiser is
+// loaded on the first text, not before. Failures (no voice data, no sound
+// card) go to `log` as "[speak] ..." lines; `say` itself never fails.
+// espeak-ng keeps one synthesiser per process: make one Speaker at a time.
+std::unique_ptr<Speaker> make_espeak_speaker(LogSink log, std::unique_ptr<AudioSink> sink,
+                                             SpeakerOptions options = {});
+
+// The environment variable that sends speech to WAV files in a folder instead
+// of the sound card.
+inline constexpr const char* kSpeechWavDirVariable = "TURNORA_SPEECH_WAV_DIR";
+
+// The sink this process should use: the WAV folder when the variable above
+// names one, else the sound card.
+std::unique_ptr<AudioSink> make_sink_from_environment();
+
+}  // namespace turnora::speech

@@ -1,0 +1,15 @@
+import { useEffect, type MutableRef } from 'preact/hooks';
+import { useAccessibility } from '../accessibility/AccessibilityContext';
+import { describeScreen } from '../accessibility/spoken';
+
+/**
+ * In accessibility mode, reads the screen in `frame` aloud when it appears,
+ * when the mode is turned on, and whenever `key` changes (a new state of the
+ * same screen).
+ */
+export function useScreenNarration(frame: MutableRef<HTMLElement | null>, key = ''): void {
+  const { enabled, say } = useAccessibility();
+  useEffect(() => {
+    if (enabled && frame.current) say(describeScreen(frame.current));
+  }, [enabled, key, say, frame]);
+}
