@@ -40,5 +40,15 @@ if printf %s "$diagnostics" | grep -q never-logged-7731; then
   failures=$((failures + 1))
 fi
 
+# speak reads the text aloud before the command ends: into a WAV file here.
+speech=$(mktemp -d)
+trap 'rm -rf "$speech"' EXIT
+TURNORA_SPEECH_WAV_DIR=$speech expect 0 '{"ok": null}' -- invoke speak '{"text": "Sua senha é A, zero, zero, um"}'
+seconds=$(sox --i -D "$speech/speech-1.wav" 2>&1 || true)
+if ! awk -v s="$seconds" 'BEGIN { exit !(s > 1 && s < 6) }'; then
+  echo "FAIL: speak left no WAV of a plausible length: $seconds" >&2
+  failures=$((failures + 1))
+fi
+
 [ "$failures" -eq 0 ] && echo "turnora-ctl invoke: all cases passed"
 exit $((failures > 0))

@@ -213,47 +213,48 @@ describe('accessibility', () => {
     await page.context().close();
   });
 
-  it('high contrast and large text make every text half as large again and still fit at 1366 x 768', async () => {
-    const size = { width: 1366, height: 768 };
-    const page = await kiosk.openPage({ token: 'demo-norte', storage: PRINTED, viewport: size });
-    await page.goto(kiosk.pageOrigin);
-    await page.locator('.attract-ad-frame').waitFor();
-    await page.mouse.move(30, 500);
-    await page.mouse.move(40, 510);
-    const sizes = () =>
-      page.evaluate(() =>
-        Object.fromEntries(
-          [...document.querySelectorAll('.totem-frame *')]
-            // the wordmark is a logo, drawn at one size
-            .filter((e) => !e.closest('.wordmark') && [...e.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim()))
-            .map((e) => [e.className || e.tagName, parseFloat(getComputedStyle(e).fontSize)]),
-        ),
-      );
-    const screens = [
-      ['welcome', async () => {}],
-      ['services', (choose) => choose(page.getByRole('button', { name: 'Toque para retirar sua senha →' }))],
-      ['priorities', (choose) => choose(page.getByRole('button', { name: /Regularização/ }))],
-      ['ticket issued', (choose) => choose(page.getByRole('button', { name: /Senha comum/ }))],
-    ];
-    const normal = {};
-    for (const [screen, go] of screens) {
-      await go((l) => l.click());
-      await page.waitForTimeout(400);
-      normal[screen] = await sizes();
-    }
-    await page.getByRole('button', { name: 'Concluir' }).click();
-    await page.getByRole('button', { name: 'Acessibilidade' }).click();
-    await chooseByTouch(page, page.getByRole('switch', { name: 'Alto contraste e letras grandes' }));
-    for (const [screen, go] of screens) {
-      await go((l) => chooseByTouch(page, l));
-      await page.waitForTimeout(400);
-      const large = await sizes();
-      for (const [element, px] of Object.entries(normal[screen])) {
-        if (large[element] === undefined) continue;
-        assert.ok(large[element] >= 1.5 * px - 0.01, `${screen}: ${element} ${large[element]}px, was ${px}px`);
+  for (const size of [{ width: 1366, height: 768 }, FULL_HD, { width: 1080, height: 1920 }]) {
+    it(`high contrast and large text make every text half as large again and still fit at ${size.width} x ${size.height}`, async () => {
+      const page = await kiosk.openPage({ token: 'demo-norte', storage: PRINTED, viewport: size });
+      await page.goto(kiosk.pageOrigin);
+      await page.locator('.attract-ad-frame').waitFor();
+      await page.mouse.move(30, 500);
+      await page.mouse.move(40, 510);
+      const sizes = () =>
+        page.evaluate(() =>
+          Object.fromEntries(
+            [...document.querySelectorAll('.totem-frame *')]
+              // the wordmark is a logo, drawn at one size
+              .filter((e) => !e.closest('.wordmark') && [...e.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim()))
+              .map((e) => [e.className || e.tagName, parseFloat(getComputedStyle(e).fontSize)]),
+          ),
+        );
+      const screens = [
+        ['welcome', async () => {}],
+        ['services', (choose) => choose(page.getByRole('button', { name: 'Toque para retirar sua senha →' }))],
+        ['priorities', (choose) => choose(page.getByRole('button', { name: /Regularização/ }))],
+        ['ticket issued', (choose) => choose(page.getByRole('button', { name: /Senha comum/ }))],
+      ];
+      const normal = {};
+      for (const [screen, go] of screens) {
+        await go((l) => l.click());
+        await page.waitForTimeout(400);
+        normal[screen] = await sizes();
       }
-      assert.deepEqual(await page.evaluate(layoutProblems, {}), [], `${screen} in high contrast at 1366x768`);
-    }
-    await page.context().close();
-  });
+      await page.getByRole('button', { name: 'Concluir' }).click();
+      await page.getByRole('button', { name: 'Acessibilidade' }).click();
+      await chooseByTouch(page, page.getByRole('switch', { name: 'Alto contraste e letras grandes' }));
+      for (const [screen, go] of screens) {
+        await go((l) => chooseByTouch(page, l));
+        await page.waitForTimeout(400);
+        const large = await sizes();
+        for (const [element, px] of Object.entries(normal[screen])) {
+          if (large[element] === undefined) continue;
+          assert.ok(large[element] >= 1.5 * px - 0.01, `${screen}: ${element} ${large[element]}px, was ${px}px`);
+        }
+        assert.deepEqual(await page.evaluate(layoutProblems, {}), [], `${screen} in high contrast at ${size.width}x${size.height}`);
+      }
+      await page.context().close();
+    });
+  }
 });
