@@ -54,7 +54,7 @@ describe('what the kiosk says', () => {
 
 describe('speech', () => {
   it('inside the host speaks through the bridge, bounded, and stops with an empty text', async () => {
-    const speak = vi.fn(async () => {});
+    const speak = vi.fn(async (_text: string) => {});
     const speech = createSpeech(fakeHost({ speak }).host, {});
     speech.speak('Bem-vindo.');
     speech.speak(`${'palavra '.repeat(200)}fim`);
