@@ -11,9 +11,9 @@ namespace turnora {
 
 bridge::CommandHandlers make_native_commands(LogSink log, const AppHandle& app,
                                              NativeCommandOptions options) {
-    std::shared_ptr<speech::Speaker> speaker = speech::make_espeak_speaker(
-        log, speech::make_sink_from_environment(),
-        {.finish_before_exit = options.speech_finishes_before_exit});
+    std::shared_ptr<speech::Speaker> speaker =
+        speech::make_espeak_speaker(log, speech::make_sink_from_environment(),
+                                    {.finish_before_exit = options.speech_finishes_before_exit});
     auto printing = std::make_shared<printing::PrintingService>(
         printing::PrintingService::native(std::move(log), app));
     std::shared_ptr<token::TokenStore> tokens = token::make_native_token_store();

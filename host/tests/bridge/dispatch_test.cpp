@@ -326,7 +326,7 @@ TEST(Dispatch, PassesTheTokenAndTheHandlersFailureTextsThrough) {
 TEST(Dispatch, SpeaksTextWithControlCharactersAsSpacesAndAnswersAtOnce) {
     RecordingHandlers recorder;
     ASSERT_TRUE(dispatch("speak", Json::parse(R"({"text": "Senha\nA001\t\u001b[1m"})"),
-                         recorder.handlers(), kApp));
+                         recorder.handlers()));
     EXPECT_EQ(recorder.spoken, "Senha A001  [1m");
     EXPECT_TRUE(answers_at_once("speak"));
     for (const char* waits : {"print_ticket", "get_printers", "get_totem_token", "Speak"}) {
