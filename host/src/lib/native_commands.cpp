@@ -25,10 +25,12 @@ bridge::CommandHandlers make_native_commands(LogSink log, const AppHandle& app,
     h.get_totem_token = [tokens] { return tokens->get(); };
     h.save_totem_token = [tokens](const std::string& token) { return tokens->save(token); };
     h.remove_totem_token = [tokens] { return tokens->remove(); };
-    h.speak = [speaker](const std::string& text) {
-        speaker->say(text);
-        return ok_status();
-    };
+    if (speaker) {
+        h.speak = [speaker](const std::string& text) {
+            speaker->say(text);
+            return ok_status();
+        };
+    }
     return h;
 }
 

@@ -27,10 +27,11 @@ struct SpeakerOptions {
     bool finish_before_exit = false;
 };
 
-// espeak-ng with its pt-br voice, playing into `sink`. The synthesiser is
-// loaded on the first text, not before. Failures (no voice data, no sound
-// card) go to `log` as "[speak] ..." lines; `say` itself never fails.
-// espeak-ng keeps one synthesiser per process: make one Speaker at a time.
+// espeak-ng with its pt-br voice, playing into `sink`; nothing in a build
+// without espeak-ng. The synthesiser is loaded on the first text, not before.
+// Failures (no voice data, no sound card) go to `log` as "[speak] ..." lines;
+// `say` itself never fails. espeak-ng keeps one synthesiser per process: make
+// one Speaker at a time.
 std::unique_ptr<Speaker> make_espeak_speaker(LogSink log, std::unique_ptr<AudioSink> sink,
                                              SpeakerOptions options = {});
 
