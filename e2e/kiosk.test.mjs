@@ -10,6 +10,7 @@ import { after, before, describe, test } from "node:test";
 import { join } from "node:path";
 
 import { startDevserver } from "./lib/devserver.mjs";
+import { statusBecomes } from "./lib/health.mjs";
 import { invoke, startDriver, startHost, tempFolder } from "./lib/host.mjs";
 import { ARTIFACTS_DIR, gone, hostGone, present, shown, snapshot, storedSetting, tap, textsOf, typeInto } from "./lib/kiosk.mjs";
 import { captureDir, drawTicket, jobsOf, readQrCodes, waitForJob } from "./lib/printer.mjs";
@@ -63,6 +64,8 @@ describe("the kiosk end to end", () => {
   let session;
   let hostTemp;
   let savedTmpdir;
+  let stateHome;
+  let savedStateHome;
 
   /** Ends the current host session (closing its window) and starts another on the same profile. */
   async function restartHost() {
@@ -80,6 +83,10 @@ describe("the kiosk end to end", () => {
     hostTemp = tempFolder("turnora-e2e-tmp-");
     savedTmpdir = process.env.TMPDIR;
     process.env.TMPDIR = hostTemp.path;
+    // The host keeps its health record in its state folder: a throw-away one too.
+    stateHome = tempFolder("turnora-e2e-state-");
+    savedStateHome = process.env.XDG_STATE_HOME;
+    process.env.XDG_STATE_HOME = stateHome.path;
     driver = await startDriver();
     profile = tempFolder();
     // A token left in the Secret Service by an earlier suite would skip the first start.
@@ -101,12 +108,17 @@ describe("the kiosk end to end", () => {
     if (savedTmpdir === undefined) delete process.env.TMPDIR;
     else process.env.TMPDIR = savedTmpdir;
     await hostTemp?.dispose();
+    if (savedStateHome === undefined) delete process.env.XDG_STATE_HOME;
+    else process.env.XDG_STATE_HOME = savedStateHome;
+    await stateHome?.dispose();
   });
 
   test("first start: the setup screen refuses a wrong token and accepts the demo token", STEP, async () => {
     session = await startKiosk(driver, profile.path);
     await shown(session, ".setup-title", { text: "Configuração do Totem" });
     await snapshot(session, "01-setup");
+    const setup = await statusBecomes(stateHome.path, 1, (s) => s.record?.screen?.name === "setup");
+    assert.deepEqual(setup.problems, ["on the setup screen: the kiosk has no access token"]);
 
     await typeInto(session, ".setup-form input.setup-input", "token-que-nao-existe");
     await tap(session, ".setup-btn", { text: "Salvar e Iniciar" });
@@ -200,6 +212,12 @@ describe("the kiosk end to end", () => {
       .find((line) => line.startsWith("[print_ticket] payload: ") && line.includes(`ticket_label: "${label}"`));
     assert.ok(payloadLine, "the host logged no print_ticket payload for this ticket");
     assert.ok(payloadLine.includes('printer_name: Some("Recepcao")'), payloadLine);
+    // The kiosk's health record saw the ticket and its print.
+    const healthy = await statusBecomes(stateHome.path, 0, (s) => s.record.print.last_success !== null);
+    assert.equal(healthy.tickets_today, 1);
+    assert.equal(healthy.record.tickets.since_start, 1);
+    assert.equal(healthy.record.screen.name, "welcome");
+    assert.notEqual(healthy.record.server.last_success, null);
     assert.ok(payloadLine.includes(`tracking_url: Some("${trackingUrl}")`), `QR code ${trackingUrl}, ${payloadLine}`);
     assert.match(trackingUrl, /^http:\/\/127\.0\.0\.1:8787\/t\/\S+$/);
     const page = await fetch(trackingUrl);
@@ -248,17 +266,21 @@ describe("the kiosk end to end", () => {
     assert.deepEqual(await invoke(session, "get_totem_token"), { ok: "demo-centro" });
   });
 
-  test("with the server down the kiosk shows the load error, and Tentar novamente recovers once it is back", STEP, async () => {
+  test("with the server down the kiosk shows the load error, and recovers by itself once it is back", STEP, async () => {
     await devserver.stop();
     await restartHost();
     await shown(session, ".error-screen-actions .setup-error", { text: LOAD_ERROR, timeoutMs: 15000 });
     await shown(session, ".back-btn-bottom", { text: "Reconfigurar token" });
+    await shown(session, ".error-retry-note");
     await snapshot(session, "14-load-error");
+    const down = await statusBecomes(stateHome.path, 1, (s) => s.record.screen?.name === "error");
+    assert.ok(down.problems.includes("on the load-error screen: the unit's data cannot be loaded"), down.problems);
 
     devserver = await startDevserver();
-    await tap(session, ".error-screen-actions .setup-btn", { text: "Tentar novamente" });
-    await shown(session, ".attract-eyebrow", { text: "Parceiro da unidade" });
+    // No one touches it: the automatic retries bring it back.
+    await shown(session, ".attract-eyebrow", { text: "Parceiro da unidade", timeoutMs: 45000 });
     assert.deepEqual(await invoke(session, "get_totem_token"), { ok: "demo-centro" });
+    await statusBecomes(stateHome.path, 0, (s) => s.record.screen?.name === "attract");
   });
 
   test("five wrong PINs lock the menu for a while", STEP, async () => {
@@ -287,10 +309,10 @@ describe("the kiosk end to end", () => {
     await devserver.stop();
     await restartHost();
     await shown(session, ".error-screen-actions .setup-error", { text: LOAD_ERROR, timeoutMs: 15000 });
-    devserver = await startDevserver();
     await tap(session, ".back-btn-bottom", { text: "Reconfigurar token" });
     await shown(session, ".setup-title", { text: "Configuração do Totem" });
     assert.deepEqual(await invoke(session, "get_totem_token"), { ok: null });
+    devserver = await startDevserver();
 
     await typeInto(session, ".setup-form input.setup-input", "demo-norte");
     await tap(session, ".setup-btn", { text: "Salvar e Iniciar" });
@@ -336,5 +358,14 @@ describe("the kiosk end to end", () => {
       await tap(session, ".big-btn--ghost", { text: "Concluir" });
       await shown(session, ".welcome-title", { text: "Bem-vindo." });
     }
+  });
+
+  test("once the kiosk has closed, turnora-ctl status says it is not running", STEP, async () => {
+    await session.delete();
+    session = undefined;
+    await hostGone(profile.path);
+    const stopped = await statusBecomes(stateHome.path, 3);
+    assert.equal(stopped.running, false);
+    assert.equal(stopped.record.screen.name, "setup", "the last record stays for support staff");
   });
 });

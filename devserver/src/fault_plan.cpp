@@ -83,15 +83,20 @@ Result<FaultRule> parse_fault_rule(std::string_view body) {
     if (!drop) {
         return Fail::fail(drop.error());
     }
+    const auto hold = flag_field(json, "hold");
+    if (!hold) {
+        return Fail::fail(hold.error());
+    }
     rule.fault.malformed = malformed.value();
     rule.fault.drop = drop.value();
+    rule.fault.hold = hold.value();
 
     if (rule.fault.drop && (rule.fault.malformed || rule.fault.status)) {
         return Fail::fail("drop cannot be combined with status or malformed");
     }
-    if (!rule.fault.drop && !rule.fault.malformed && !rule.fault.status &&
+    if (!rule.fault.drop && !rule.fault.malformed && !rule.fault.status && !rule.fault.hold &&
         rule.fault.delay.count() == 0) {
-        return Fail::fail("give at least one of delay_ms, status, malformed, drop");
+        return Fail::fail("give at least one of delay_ms, hold, status, malformed, drop");
     }
     return Fail::ok(std::move(rule));
 }

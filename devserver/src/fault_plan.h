@@ -19,12 +19,14 @@ inline constexpr std::string_view fault_route_tickets = "POST /api/tickets";
 // written as IPv4-mapped IPv6 addresses.
 [[nodiscard]] bool is_loopback_peer(std::string_view address);
 
-// What happens to one request: wait `delay` first, then either close the
-// connection without an answer (`drop`), answer a body that is not JSON
-// (`malformed`, with `status` or 200), answer `status` with a JSON error body,
-// or, with only a delay, answer normally.
+// What happens to one request: wait `delay` first, and with `hold` wait on
+// until the faults are cleared (or the longest hold has passed), then either
+// close the connection without an answer (`drop`), answer a body that is not
+// JSON (`malformed`, with `status` or 200), answer `status` with a JSON error
+// body, or, with only a wait, answer normally.
 struct Fault {
     std::chrono::milliseconds delay{0};
+    bool hold = false;
     std::optional<int> status;
     bool malformed = false;
     bool drop = false;
@@ -36,7 +38,10 @@ struct FaultRule {
     std::optional<unsigned> times;  // requests left; none = every request
 };
 
-// Reads {"route", "delay_ms"?, "status"?, "malformed"?, "drop"?, "times"?}.
+// The longest a held request waits for the faults to be cleared.
+inline constexpr std::chrono::minutes longest_hold{10};
+
+// Reads {"route", "delay_ms"?, "hold"?, "status"?, "malformed"?, "drop"?, "times"?}.
 // Fails with a text for an unknown route, out-of-range numbers (delay 0..600000 ms,
 // status 200..599, times >= 1), drop together with a status or a malformed body,
 // or a rule that would change nothing.

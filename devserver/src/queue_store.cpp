@@ -189,6 +189,36 @@ std::vector<CatalogEntry> QueueStore::priorities(std::int64_t unit_id) {
         unit_id, false);
 }
 
+CatalogEntry QueueStore::add_service(std::int64_t unit_id, const SeedService& service) {
+    Transaction transaction(db_);
+    std::int64_t position = 0;
+    {
+        auto last =
+            db_.prepare("SELECT COALESCE(MAX(position), -1) FROM services WHERE unit_id = ?1");
+        last.bind(1, unit_id);
+        last.step();
+        position = last.int64(0) + 1;
+    }
+    db_.prepare(
+           "INSERT INTO services (unit_id, position, name, description, prefix, color) "
+           "VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
+        .bind(1, unit_id)
+        .bind(2, position)
+        .bind(3, service.name)
+        .bind(4, service.description)
+        .bind(5, std::string_view(&service.prefix, 1))
+        .bind(6, service.color)
+        .step();
+    CatalogEntry entry;
+    entry.id = db_.last_insert_id();
+    entry.name = service.name;
+    entry.description = service.description;
+    entry.prefix = service.prefix;
+    entry.color = service.color;
+    transaction.commit();
+    return entry;
+}
+
 IssuedTicket QueueStore::issue_ticket(std::int64_t unit_id, const CatalogEntry& service,
                                       const CatalogEntry& priority,
                                       const std::optional<std::string>& printer_name,

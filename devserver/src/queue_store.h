@@ -61,6 +61,8 @@ class QueueStore {
     [[nodiscard]] std::optional<UnitRecord> unit_by_token(std::string_view token);
     [[nodiscard]] std::vector<CatalogEntry> services(std::int64_t unit_id);
     [[nodiscard]] std::vector<CatalogEntry> priorities(std::int64_t unit_id);
+    // Adds a service after the unit's last one; gives it as the kiosk will list it.
+    [[nodiscard]] CatalogEntry add_service(std::int64_t unit_id, const SeedService& service);
 
     // Numbers the ticket after the unit's last one of the same local day.
     [[nodiscard]] IssuedTicket issue_ticket(std::int64_t unit_id, const CatalogEntry& service,

@@ -102,6 +102,9 @@ Result<Route> route_for(std::string_view target) {
     if (is({"api", "dev", "call-next"})) {
         return Result<Route>::ok(Route{Resource::call_next, {}});
     }
+    if (is({"api", "dev", "services"})) {
+        return Result<Route>::ok(Route{Resource::dev_services, {}});
+    }
     if (is({"t", ""})) {
         return with_segment(Resource::tracking_page, segments[1]);
     }

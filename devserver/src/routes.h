@@ -13,6 +13,7 @@ enum class Resource {
     pin_verify,     // /api/devices/{token}/pin/verify
     tickets,        // /api/tickets
     call_next,      // /api/dev/call-next
+    dev_services,   // /api/dev/services
     tracking_page,  // /t/{code}
     faults,         // /__faults
     unknown,

@@ -149,4 +149,16 @@ Result<Seed> parse_seed(std::string_view json_text) {
     }
 }
 
+Result<SeedService> parse_service(std::string_view json_text) {
+    const Json json = Json::parse(json_text, nullptr, false);
+    if (json.is_discarded()) {
+        return Result<SeedService>::fail("the service is not valid JSON");
+    }
+    try {
+        return Result<SeedService>::ok(read_service(json, "service"));
+    } catch (const SeedError& error) {
+        return Result<SeedService>::fail(error.text);
+    }
+}
+
 }  // namespace turnora::devserver

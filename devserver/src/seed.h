@@ -44,4 +44,8 @@ struct Seed {
 // Tokens must be unique in the whole seed.
 [[nodiscard]] Result<Seed> parse_seed(std::string_view json_text);
 
+// Reads one service as a seed file writes it ({"name", "prefix", "color"?,
+// "description"?}); failure texts name the field, e.g. "service.prefix: ...".
+[[nodiscard]] Result<SeedService> parse_service(std::string_view json_text);
+
 }  // namespace turnora::devserver

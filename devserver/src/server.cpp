@@ -13,6 +13,7 @@
 #include "connection_drop.h"
 #include "routes.h"
 #include "secrets.h"
+#include "seed.h"
 #include "tracking_page.h"
 
 namespace turnora::devserver {
@@ -162,6 +163,12 @@ void DevServer::run() {
 
 void DevServer::stop() {
     stopping_ = true;
+    {
+        // Taken so that a held request cannot miss the wake-up between its
+        // check of stopping_ and its wait.
+        const std::lock_guard lock(faults_mutex_);
+    }
+    hold_released_.notify_all();
     if (run_entered_) {
         // The library ignores stop() until it has started listening.
         while (!run_left_ && !http_->is_running()) {
@@ -230,6 +237,13 @@ void DevServer::handle(const httplib::Request& request, httplib::Response& respo
                 call_next(request, response);
             }
             return;
+        case Resource::dev_services:
+            if (method != "POST") {
+                reply_method_not_allowed(response, "POST, OPTIONS");
+            } else {
+                add_service(request, response);
+            }
+            return;
         case Resource::tracking_page:
             if (method != "GET") {
                 reply_method_not_allowed(response, "GET");
@@ -262,6 +276,9 @@ bool DevServer::apply_fault(std::string_view route, const httplib::Request& requ
     if (fault->delay.count() > 0) {
         std::this_thread::sleep_for(fault->delay);
     }
+    if (fault->hold) {
+        hold_until_released();
+    }
     if (fault->drop) {
         drop_connection(request.local_port, request.remote_port);
         response.set_header("Connection", "close");
@@ -277,7 +294,14 @@ bool DevServer::apply_fault(std::string_view route, const httplib::Request& requ
         reply_error(response, *fault->status, "injected fault");
         return true;
     }
-    return false;  // a delay alone: answer normally
+    return false;  // a wait alone: answer normally
+}
+
+void DevServer::hold_until_released() {
+    std::unique_lock lock(faults_mutex_);
+    const std::uint64_t seen = releases_;
+    hold_released_.wait_for(lock, longest_hold,
+                            [&] { return releases_ != seen || stopping_.load(); });
 }
 
 void DevServer::totem(const std::string& token, httplib::Response& response) {
@@ -424,6 +448,23 @@ void DevServer::call_next(const httplib::Request& request, httplib::Response& re
     reply(response, 200, Json{{"called", {{"number", called->number}, {"label", called->label}}}});
 }
 
+void DevServer::add_service(const httplib::Request& request, httplib::Response& response) {
+    const auto unit = bearer_unit(request);
+    if (!unit) {
+        response.set_header("WWW-Authenticate", "Bearer");
+        reply_error(response, 401, "missing or unknown bearer token");
+        return;
+    }
+    const auto service = parse_service(request.body);
+    if (!service) {
+        reply_error(response, 400, service.error());
+        return;
+    }
+    const std::lock_guard lock(store_mutex_);
+    const CatalogEntry added = store_->add_service(unit->id, service.value());
+    reply(response, 201, Json{{"service", catalog_json({added}).front()}});
+}
+
 void DevServer::tracking_page(const std::string& code, httplib::Response& response) {
     std::optional<TrackingView> view;
     {
@@ -451,8 +492,12 @@ void DevServer::faults(const httplib::Request& request, httplib::Response& respo
         return;
     }
     if (request.method == "DELETE") {
-        const std::lock_guard lock(faults_mutex_);
-        fault_plan_.clear();
+        {
+            const std::lock_guard lock(faults_mutex_);
+            fault_plan_.clear();
+            ++releases_;
+        }
+        hold_released_.notify_all();
         reply(response, 200, Json{{"cleared", true}});
         return;
     }

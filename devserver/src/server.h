@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,8 +32,8 @@ struct ServerConfig {
     bool log_requests = false;              // one line per request on stderr
 };
 
-// The HTTP face of the queue: the kiosk's API, the tracking page, an operator
-// call-next endpoint and, when enabled, fault injection.
+// The HTTP face of the queue: the kiosk's API, the tracking page, an operator's
+// call-next and add-a-service endpoints and, when enabled, fault injection.
 class DevServer {
   public:
     // `clock` must outlive the server.
@@ -56,11 +58,13 @@ class DevServer {
     void handle(const httplib::Request& request, httplib::Response& response);
     bool apply_fault(std::string_view route, const httplib::Request& request,
                      httplib::Response& response);
+    void hold_until_released();
     void totem(const std::string& token, httplib::Response& response);
     void verify_pin(const std::string& token, const httplib::Request& request,
                     httplib::Response& response);
     void create_ticket(const httplib::Request& request, httplib::Response& response);
     void call_next(const httplib::Request& request, httplib::Response& response);
+    void add_service(const httplib::Request& request, httplib::Response& response);
     void tracking_page(const std::string& code, httplib::Response& response);
     void faults(const httplib::Request& request, httplib::Response& response);
     std::optional<UnitRecord> bearer_unit(const httplib::Request& request);
@@ -79,6 +83,9 @@ class DevServer {
     PinAttempts pin_attempts_;
     std::mutex faults_mutex_;
     FaultPlan fault_plan_;
+    // Held requests wait for the faults to be cleared, which counts a release.
+    std::condition_variable hold_released_;
+    std::uint64_t releases_ = 0;  // under faults_mutex_
 };
 
 }  // namespace turnora::devserver

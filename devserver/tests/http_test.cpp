@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <regex>
@@ -489,6 +490,83 @@ TEST_F(DevServerHttp, FaultsChangeTheNextAnswersOfTheirRoute) {
     EXPECT_EQ(add(R"({"route":"GET /api/totem"})"), 400);
     const auto ticket = issue(client, "demo-centro", R"({"service_id":1,"priority_id":2})");
     EXPECT_EQ(body_of(ticket)["ticket"]["number"], 1) << "the malformed answer issued nothing";
+}
+
+TEST_F(DevServerHttp, AHeldRequestWaitsUnansweredUntilTheFaultsAreCleared) {
+    ServerSetup setup;
+    setup.faults = true;
+    const RunningServer server(clock_, setup);
+    auto control = server.client();
+    ASSERT_EQ(control
+                  .Post("/__faults", R"({"route":"POST /api/tickets","hold":true,"times":1})",
+                        "application/json")
+                  ->status,
+              201);
+    auto held = std::async(std::launch::async, [&server] {
+        auto client = server.client();
+        return issue(client, "demo-centro", R"({"service_id":1,"priority_id":2})");
+    });
+    EXPECT_EQ(held.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+        << "a held request is not answered";
+    EXPECT_EQ(control.Get("/api/totem/demo-centro")->status, 200) << "other routes still answer";
+
+    ASSERT_EQ(control.Delete("/__faults")->status, 200);
+    ASSERT_EQ(held.wait_for(seconds(5)), std::future_status::ready);
+    const auto answer = held.get();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 201) << "released, it is answered normally";
+    EXPECT_EQ(body_of(answer)["ticket"]["number"], 1);
+}
+
+TEST_F(DevServerHttp, StoppingTheServerReleasesHeldRequests) {
+    ServerSetup setup;
+    setup.faults = true;
+    std::future<httplib::Result> held;
+    {
+        const RunningServer server(clock_, setup);
+        auto control = server.client();
+        ASSERT_EQ(
+            control
+                .Post("/__faults", R"({"route":"GET /api/totem","hold":true})", "application/json")
+                ->status,
+            201);
+        held = std::async(std::launch::async,
+                          [&server] { return server.client().Get("/api/totem/demo-centro"); });
+        ASSERT_EQ(held.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    }  // stops the server: this must not wait for the ten-minute hold
+    EXPECT_EQ(held.wait_for(seconds(5)), std::future_status::ready);
+}
+
+TEST_F(DevServerHttp, AServiceAddedToAUnitIsListedLastAndCanBeChosen) {
+    const RunningServer server(clock_, {});
+    auto client = server.client();
+    const auto add = [&](const char* token, const char* body) {
+        httplib::Headers headers;
+        if (token != nullptr) {
+            headers.emplace("Authorization", std::string("Bearer ") + token);
+        }
+        return client.Post("/api/dev/services", headers, body, "application/json");
+    };
+    const auto added = add("demo-norte", R"({"name":"Vacinação","prefix":"V","color":"#2E7D32"})");
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->status, 201);
+    EXPECT_EQ(added->body, R"({"service":{"id":9,"name":"Vacinação"}})");
+
+    const auto services =
+        body_of(client.Get("/api/totem/demo-norte"))["workspace"]["unit"]["services"];
+    ASSERT_EQ(services.size(), 5u);
+    EXPECT_EQ(services.back()["name"], "Vacinação");
+    const auto ticket = issue(client, "demo-norte", R"({"service_id":9,"priority_id":4})");
+    EXPECT_EQ(body_of(ticket)["ticket"]["label"], "V001");
+    EXPECT_EQ(body_of(ticket)["ticket"]["service"]["color"], "#2E7D32");
+    EXPECT_EQ(body_of(client.Get("/api/totem/demo-centro"))["workspace"]["unit"]["services"].size(),
+              4u)
+        << "other units keep theirs";
+
+    EXPECT_EQ(add(nullptr, R"({"name":"X","prefix":"X"})")->status, 401);
+    const auto bad = add("demo-norte", R"({"name":"X","prefix":"xy"})");
+    EXPECT_EQ(bad->status, 400);
+    EXPECT_EQ(body_of(bad)["error"], "service.prefix: must be one letter A-Z");
 }
 
 TEST_F(DevServerHttp, FaultInjectionIsOffUnlessEnabled) {

@@ -91,6 +91,7 @@ TEST(Routes, FindTheResourceAndDecodeItsOneSegment) {
         {"/api/tickets", Resource::tickets, ""},
         {"/api/tickets/", Resource::unknown, ""},
         {"/api/dev/call-next", Resource::call_next, ""},
+        {"/api/dev/services", Resource::dev_services, ""},
         {"/t/0123abcd", Resource::tracking_page, "0123abcd"},
         {"/__faults", Resource::faults, ""},
         {"/", Resource::unknown, ""},
@@ -190,6 +191,11 @@ TEST(FaultRules, ReadWhatTheyAskFor) {
     ASSERT_TRUE(drop);
     EXPECT_TRUE(drop.value().fault.drop);
     EXPECT_FALSE(drop.value().times);
+
+    const auto hold = parse_fault_rule(R"({"route": "GET /api/totem", "hold": true})");
+    ASSERT_TRUE(hold) << hold.error();
+    EXPECT_TRUE(hold.value().fault.hold);
+    EXPECT_FALSE(hold.value().fault.status) << "released, it answers normally";
 }
 
 TEST(FaultRules, RefuseWhatMakesNoSense) {
@@ -206,6 +212,8 @@ TEST(FaultRules, RefuseWhatMakesNoSense) {
              R"({"route": "GET /api/totem", "status": 500, "times": 0})",
              R"({"route": "GET /api/totem", "drop": true, "status": 500})",
              R"({"route": "GET /api/totem", "drop": "yes"})",
+             R"({"route": "GET /api/totem", "hold": 1})",
+             R"({"route": "GET /api/totem", "hold": false})",
          }) {
         EXPECT_FALSE(parse_fault_rule(body)) << body;
     }

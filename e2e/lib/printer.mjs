@@ -40,7 +40,7 @@ export async function waitForJob(name, count, { timeoutMs = 15000 } = {}) {
   return { path, bytes: readFileSync(path) };
 }
 
-function turnoraCtl() {
+export function turnoraCtl() {
   const buildDir = resolve(REPO_ROOT, process.env.TURNORA_BUILD_DIR ?? "build/test");
   const binary = join(buildDir, "host", "tools", "turnora-ctl");
   if (!existsSync(binary)) throw new Error(`no turnora-ctl at ${binary}: build it first`);

@@ -1,12 +1,24 @@
 import { useCallback, useEffect, useMemo, useReducer, useRef } from 'preact/hooks';
 import { AccessibilityProvider } from './accessibility/AccessibilityContext';
+import { isUnknownToken, RequestTimeoutError } from './api/client';
 import type { Priority, Service, Workspace } from './api/types';
 import { PinPad } from './components/PinPad';
 import { PrinterModal } from './components/PrinterModal';
 import { SettingsMenu } from './components/SettingsMenu';
+import { createHealthReporter, withServerReports } from './health/reporter';
 import { createTokenStore } from './host/tokenStore';
 import { useIdleTimer } from './hooks/useIdleTimer';
-import { chooseView, initialState, kioskReducer, type KioskAction, type KioskState } from './kiosk/state';
+import { useLoadRetry } from './hooks/useLoadRetry';
+import { useUnitRefresh } from './hooks/useUnitRefresh';
+import {
+  chooseView,
+  initialState,
+  kioskReducer,
+  screenName,
+  usableWorkspace,
+  type KioskAction,
+  type KioskState,
+} from './kiosk/state';
 import { buildPrintPayload, readIssuedTicket } from './kiosk/ticket';
 import { RETURN_TO_WELCOME_MS } from './kiosk/timing';
 import { AttractLoop } from './screens/AttractLoop';
@@ -32,8 +44,23 @@ export function App({ services }: AppProps) {
   );
 }
 
+/** Logs an answer that came after its ticket request ran out of time: that ticket is not printed. */
+function logLateTicket(timeout: RequestTimeoutError) {
+  timeout.lateAnswer.then(
+    (answer) =>
+      console.warn(
+        '[App] a senha chegou depois do tempo limite e não foi impressa',
+        readIssuedTicket(answer)?.ticket.label ?? answer,
+      ),
+    () => {},
+  );
+}
+
 function Kiosk() {
-  const { server, host, settings } = useServices();
+  const services = useServices();
+  const { host, settings } = services;
+  const health = useMemo(() => createHealthReporter(host), [host]);
+  const server = useMemo(() => withServerReports(services.server, health), [services.server, health]);
   const tokenStore = useMemo(() => createTokenStore(host, settings), [host, settings]);
   const [state, dispatchToView] = useReducer(kioskReducer, undefined, () =>
     initialState(settings.selectedPrinter() !== null),
@@ -50,13 +77,16 @@ function Kiosk() {
     dispatchToView(action);
   }, []);
 
+  /** Loads the unit's data; in the background (an automatic retry) the error screen stays meanwhile. */
   const loadTotem = useCallback(
-    async (token: string) => {
-      dispatch({ type: 'loadStarted' });
+    async (token: string, background = false) => {
+      dispatch({ type: background ? 'retryStarted' : 'loadStarted' });
+      const seq = stateRef.current.loadSeq;
       try {
-        dispatch({ type: 'loadSucceeded', data: await server.fetchTotem(token) });
-      } catch {
-        dispatch({ type: 'loadFailed' });
+        const data = await server.fetchTotem(token);
+        dispatch({ type: 'loadSucceeded', seq, data, at: Date.now() });
+      } catch (err) {
+        dispatch({ type: 'loadFailed', seq, slowRetry: isUnknownToken(err) });
       }
     },
     [server, dispatch],
@@ -78,7 +108,7 @@ function Kiosk() {
     async (token: string) => {
       const data = await server.fetchTotem(token);
       tokenStore.save(token).catch((err: unknown) => console.error('[App] save_totem_token invoke error', err));
-      dispatch({ type: 'tokenAccepted', token, data });
+      dispatch({ type: 'tokenAccepted', token, data, at: Date.now() });
     },
     [server, tokenStore, dispatch],
   );
@@ -101,13 +131,15 @@ function Kiosk() {
         issued = readIssuedTicket(
           await server.createTicket(token, selectedService.id, priority.id, settings.selectedPrinter()),
         );
-      } catch {
+      } catch (err) {
+        if (err instanceof RequestTimeoutError) logLateTicket(err);
         issued = null;
       }
       if (!issued) {
         dispatch({ type: 'issueFailed', flow });
         return;
       }
+      health.ticketIssued();
       dispatch({
         type: 'issueSucceeded',
         flow,
@@ -127,10 +159,25 @@ function Kiosk() {
       }
       host.printTicket(payload).catch((err: unknown) => console.error('[App] print_ticket invoke error', err));
     },
-    [server, settings, host, dispatch],
+    [server, settings, host, health, dispatch],
   );
 
   useEffect(() => () => clearTimeout(returnTimer.current), []);
+
+  const view = chooseView(state);
+  const retry = useLoadRetry(view.kind === 'error', state.slowRetry, () => loadTotem(stateRef.current.token, true));
+  useUnitRefresh({
+    active: view.kind === 'kiosk' && state.showAttract,
+    loadedAt: state.loadedAt,
+    load: async () => {
+      const { token } = stateRef.current;
+      return { token, data: await server.fetchTotem(token) };
+    },
+    isUsable: ({ data }) => usableWorkspace(data) !== null,
+    onFresh: ({ token, data }) => dispatch({ type: 'refreshSucceeded', token, data, at: Date.now() }),
+  });
+  const screen = screenName(state, view);
+  useEffect(() => health.screen(screen), [health, screen]);
 
   useIdleTimer(
     state.token !== '' && state.totemData !== null,
@@ -138,13 +185,14 @@ function Kiosk() {
     () => dispatch({ type: 'idleTimeout' }),
   );
 
-  const view = chooseView(state);
   if (view.kind === 'loading') return <LoadingScreen />;
   if (view.kind === 'setup') return <SetupScreen onSubmit={acceptToken} />;
   if (view.kind === 'error') {
     return (
       <ErrorScreen
         message={view.message}
+        retrying={state.isRetrying}
+        secondsToRetry={retry.secondsLeft}
         onRetry={() => void loadTotem(state.token)}
         onReset={() => forgetToken('tokenReset')}
       />

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/health_report.h"
 #include "bridge/print_ticket_payload.h"
 #include "bridge/printer_info.h"
 #include "common/result.h"
@@ -23,6 +24,8 @@ struct CommandHandlers {
     // Starts reading `text` aloud and returns at once; a newer text cuts the
     // one being read short, an empty one only stops it.
     std::function<Status(const std::string& text)> speak;
+    // The page's report on itself; only the kiosk itself keeps a health record.
+    std::function<Status(const HealthReport&)> report_health;
 };
 
 }  // namespace turnora::bridge

@@ -5,6 +5,7 @@
 
 #include "bridge/argument_decoding.h"
 #include "speech/speech_text.h"
+#include "bridge/health_report.h"
 
 namespace turnora::bridge {
 namespace {
@@ -86,6 +87,13 @@ Result<Json> run_command(std::string_view command, const Json& args,
         }
         return from_status(handlers.speak(speech::plain_speech_text(text.value())));
     }
+    if (command == "report_health") {
+        auto report = decode_health_report(args);
+        if (!report) {
+            return Result<Json>::fail(report.error());
+        }
+        return from_status(handlers.report_health(report.value()));
+    }
     return Result<Json>::fail("Command " + std::string(command) + " not found");
 }
 
@@ -104,7 +112,8 @@ Result<Json> dispatch(std::string_view command, const Json& args, const CommandH
 }
 
 bool answers_at_once(std::string_view command) {
-    return command == "speak";
+    // Cheap and never blocking, so they never wait behind a slow printer.
+    return command == "speak" || command == "report_health";
 }
 
 std::string to_json_text(const Json& value) {

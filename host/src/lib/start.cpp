@@ -14,7 +14,9 @@
 #include "bridge/dispatcher.h"
 #include "common/app_handle.h"
 #include "common/log.h"
+#include "health/health_commands.h"
 #include "lib/app_config.h"
+#include "lib/kiosk_health.h"
 #include "lib/main_window.h"
 #include "lib/native_commands.h"
 #include "lib/page_files.h"
@@ -110,10 +112,12 @@ int start(int argc, char** argv) {
         return start_failed(log, run_key.error());
     }
 
+    const KioskHealth kiosk_health = start_kiosk_health(log);
+    bridge::CommandHandlers native = make_native_commands(log, AppHandle::discover());
+    health::attach_health(native, kiosk_health.monitor);
     // The command thread may outlive this routine at exit (a print under way),
     // so what it uses is shared with it.
-    auto handlers = std::make_shared<const bridge::CommandHandlers>(
-        make_native_commands(log, AppHandle::discover()));
+    auto handlers = std::make_shared<const bridge::CommandHandlers>(std::move(native));
     shell::CommandQueue commands(post_to_main);
     auto run_call = [&commands, handlers](shell::PageCall call, shell::PageAnswer answer) {
         if (bridge::answers_at_once(call.command)) {

@@ -16,6 +16,7 @@ struct RecordingHandlers {
     std::optional<PrintTicketPayload> payload;
     std::optional<std::string> saved_token;
     std::optional<std::string> spoken;
+    std::optional<HealthReport> report;
 
     CommandHandlers handlers() {
         CommandHandlers h;
@@ -45,6 +46,11 @@ struct RecordingHandlers {
         h.speak = [this](const std::string& text) {
             calls.emplace_back("speak");
             spoken = text;
+            return ok_status();
+        };
+        h.report_health = [this](const HealthReport& r) {
+            calls.emplace_back("report_health");
+            report = r;
             return ok_status();
         };
         return h;
@@ -99,6 +105,8 @@ TEST_P(Dispatch, AnswersAsThePageExpects) {
 }
 
 const std::string kOkPrint = "ok null";
+constexpr const char* kBadReport = "error invalid args `";
+const std::string kLongText(301, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Dispatch,
@@ -252,7 +260,55 @@ INSTANTIATE_TEST_SUITE_P(
                  "invalid type: floating point `-0.25`, expected struct PrintTicketPayload"},
         Case{"tiny float", "save_totem_token", R"({"token": 1.25e-7})",
              "error invalid args `token` for command `save_totem_token`: invalid type: floating "
-             "point `0.000000125`, expected a string"}),
+             "point `0.000000125`, expected a string"},
+        // report_health: a small fixed set of fields, nothing else
+        Case{"report every field", "report_health",
+             R"({"screen": "attract", "server_ok": true, "ticket_issued": true})", "ok null"},
+        Case{"report a failure", "report_health",
+             R"({"server_error": ")" + std::string(300, 'x') + R"("})", "ok null"},
+        Case{"empty report", "report_health", "{}", "ok null"},
+        Case{"report with an unknown field", "report_health", R"({"screen": "attract", "pid": 1})",
+             std::string(kBadReport) +
+                 "pid` for command `report_health`: unknown field, expected one of `screen`, "
+                 "`server_ok`, `server_error`, `ticket_issued`"},
+        Case{"report field in capitals", "report_health", R"({"Screen": "attract"})",
+             std::string(kBadReport) +
+                 "Screen` for command `report_health`: unknown field, expected one of `screen`, "
+                 "`server_ok`, `server_error`, `ticket_issued`"},
+        Case{"screen not a name", "report_health", R"({"screen": "Atração"})",
+             std::string(kBadReport) +
+                 "screen` for command `report_health`: invalid value: expected a screen name of 1 "
+                 "to 32 characters a-z, 0-9, - or _"},
+        Case{"screen too long", "report_health", R"({"screen": ")" + std::string(33, 'a') + R"("})",
+             std::string(kBadReport) +
+                 "screen` for command `report_health`: invalid value: expected a screen name of 1 "
+                 "to 32 characters a-z, 0-9, - or _"},
+        Case{"screen a number", "report_health", R"({"screen": 5})",
+             std::string(kBadReport) +
+                 "screen` for command `report_health`: invalid type: integer `5`, expected a "
+                 "string"},
+        Case{"server_ok false", "report_health", R"({"server_ok": false})",
+             std::string(kBadReport) +
+                 "server_ok` for command `report_health`: invalid value: boolean `false`, "
+                 "expected `true`"},
+        Case{"ticket_issued as text", "report_health", R"({"ticket_issued": "yes"})",
+             std::string(kBadReport) +
+                 "ticket_issued` for command `report_health`: invalid type: string \"yes\", "
+                 "expected `true`"},
+        Case{"server_error empty", "report_health", R"({"server_error": ""})",
+             std::string(kBadReport) +
+                 "server_error` for command `report_health`: invalid length 0, expected a text "
+                 "of 1 to 300 bytes"},
+        Case{"server_error too long", "report_health",
+             R"({"server_error": ")" + kLongText + R"("})",
+             std::string(kBadReport) +
+                 "server_error` for command `report_health`: invalid length 301, expected a text "
+                 "of 1 to 300 bytes"},
+        Case{"success and failure at once", "report_health",
+             R"({"server_ok": true, "server_error": "HTTP 503"})",
+             std::string(kBadReport) +
+                 "server_error` for command `report_health`: cannot be given together with "
+                 "`server_ok`"}),
     [](const testing::TestParamInfo<Case>& param) {
         std::string name = param.param.what;
         for (char& ch : name) {
@@ -289,6 +345,18 @@ TEST(Dispatch, HandsTheDecodedPayloadToPrintTicket) {
     EXPECT_EQ(from_array.payload->printer_name, std::nullopt);
     EXPECT_EQ(from_array.payload->ticket_id, 0U);
     EXPECT_EQ(from_array.payload->ticket_number, 18446744073709551615ULL);
+}
+
+TEST(Dispatch, HandsTheDecodedReportToReportHealth) {
+    RecordingHandlers recorder;
+    ASSERT_TRUE(dispatch("report_health",
+                         Json::parse(R"({"screen": "error", "server_error": "HTTP 503"})"),
+                         recorder.handlers(), kApp));
+    ASSERT_TRUE(recorder.report);
+    EXPECT_EQ(recorder.report->screen, "error");
+    EXPECT_EQ(recorder.report->server_error, "HTTP 503");
+    EXPECT_FALSE(recorder.report->server_ok);
+    EXPECT_FALSE(recorder.report->ticket_issued);
 }
 
 TEST(Dispatch, PassesTheTokenAndTheHandlersFailureTextsThrough) {

@@ -9,7 +9,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: turnora-ctl invoke COMMAND [ARGS_JSON]\n"
-    "       turnora-ctl ticket PAYLOAD.json -o OUT.bin|OUT.png\n";
+    "       turnora-ctl ticket PAYLOAD.json -o OUT.bin|OUT.png\n"
+    "       turnora-ctl status [--json | --prometheus] [-o FILE]\n";
 
 }  // namespace
 
@@ -26,6 +27,9 @@ int main(int argc, char** argv) {
     }
     if (sub == "ticket") {
         return turnora::ctl::run_ticket(rest);
+    }
+    if (sub == "status") {
+        return turnora::ctl::run_status(rest);
     }
     std::fputs(kUsage, stderr);
     return 2;

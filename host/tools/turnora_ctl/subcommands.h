@@ -8,5 +8,6 @@ namespace turnora::ctl {
 // Each subcommand takes the words after its name and returns the exit status.
 int run_invoke(std::span<const std::string_view> args);
 int run_ticket(std::span<const std::string_view> args);
+int run_status(std::span<const std::string_view> args);
 
 }  // namespace turnora::ctl

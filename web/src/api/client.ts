@@ -1,3 +1,4 @@
+import { REQUEST_TIME_LIMITS, type RequestTimeLimits } from './timeLimits';
 import type { CentralServer, Identifier, PinVerifyResult } from './types';
 
 type FetchFn = typeof fetch;
@@ -8,6 +9,69 @@ export class HttpStatusError extends Error {
     super(`HTTP ${status}`);
     this.name = 'HttpStatusError';
   }
+}
+
+/**
+ * Thrown when the server does not answer within the request's time limit.
+ * `lateAnswer` settles with what the server still answers afterwards (for a
+ * ticket request, which is not cancelled at once), else it rejects.
+ */
+export class RequestTimeoutError extends Error {
+  constructor(
+    readonly limitMs: number,
+    readonly lateAnswer: Promise<unknown>,
+  ) {
+    super(`sem resposta em ${Math.round(limitMs / 1000)} s`);
+    this.name = 'RequestTimeoutError';
+  }
+}
+
+/** True for an answer saying the server does not know this kiosk's token. */
+export function isUnknownToken(failure: unknown): boolean {
+  return failure instanceof HttpStatusError && (failure.status === 401 || failure.status === 404);
+}
+
+/**
+ * A failure of a request in a few words for the kiosk's health record. Never
+ * the request's address: it holds the token.
+ */
+export function describeServerFailure(failure: unknown): string {
+  if (failure instanceof RequestTimeoutError || failure instanceof HttpStatusError) return failure.message;
+  return 'sem conexão com o servidor';
+}
+
+/**
+ * Runs `request` with an abort signal. The result rejects with a
+ * RequestTimeoutError once `limitMs` has passed without an answer; the
+ * request itself is aborted `lateWaitMs` after that.
+ */
+function withTimeLimit<T>(
+  limitMs: number,
+  lateWaitMs: number,
+  request: (signal: AbortSignal) => Promise<T>,
+): Promise<T> {
+  const controller = new AbortController();
+  let abortTimer: ReturnType<typeof setTimeout> | undefined;
+  const work = request(controller.signal);
+  const settled = work.finally(() => clearTimeout(abortTimer));
+  settled.catch(() => {});
+  return new Promise<T>((resolve, reject) => {
+    const limitTimer = setTimeout(() => {
+      reject(new RequestTimeoutError(limitMs, settled));
+      if (lateWaitMs > 0) abortTimer = setTimeout(() => controller.abort(), lateWaitMs);
+      else controller.abort();
+    }, limitMs);
+    work.then(
+      (value) => {
+        clearTimeout(limitTimer);
+        resolve(value);
+      },
+      (failure: unknown) => {
+        clearTimeout(limitTimer);
+        reject(failure);
+      },
+    );
+  });
 }
 
 /**
@@ -41,58 +105,75 @@ function isVerified(body: unknown): boolean {
   return typeof body === 'object' && body !== null && (body as { verified?: unknown }).verified === true;
 }
 
-/** A client for the central server under `baseUrl` (no trailing slash). */
-export function createCentralServer(baseUrl: string, fetchFn: FetchFn = fetch): CentralServer {
+async function readPinStatus(response: Response): Promise<PinVerifyResult> {
+  if (response.ok) {
+    const text = await response.text();
+    let body: unknown = text;
+    if (text !== '') {
+      try {
+        body = JSON.parse(text) as unknown;
+      } catch {
+        body = text;
+      }
+    }
+    if (isVerified(body)) return { status: 'verified' };
+    return { status: body === null ? 'error' : 'invalid' };
+  }
+  if (response.status === 401) return { status: 'invalid' };
+  if (response.status === 429) return { status: 'rate_limited' };
+  return { status: 'error' };
+}
+
+/**
+ * A client for the central server under `baseUrl` (no trailing slash). Every
+ * request has a time limit (`limits`, the kiosk's own by default).
+ */
+export function createCentralServer(
+  baseUrl: string,
+  fetchFn: FetchFn = fetch,
+  limits: RequestTimeLimits = REQUEST_TIME_LIMITS,
+): CentralServer {
   const jsonHeaders = { 'Content-Type': 'application/json' };
   return {
     fetchTotem(token) {
-      return requestJson(fetchFn, `${baseUrl}/totem/${encodePathSegment(token)}`, {
-        method: 'GET',
-      });
+      return withTimeLimit(limits.loadTotemMs, 0, (signal) =>
+        requestJson(fetchFn, `${baseUrl}/totem/${encodePathSegment(token)}`, { method: 'GET', signal }),
+      );
     },
 
     async verifyDevicePin(token, pin): Promise<PinVerifyResult> {
       try {
-        const response = await fetchFn(
-          `${baseUrl}/devices/${encodePathSegment(token)}/pin/verify`,
-          {
-            method: 'POST',
-            credentials: 'omit',
-            headers: jsonHeaders,
-            body: JSON.stringify({ pin }),
-          },
+        return await withTimeLimit(limits.verifyPinMs, 0, async (signal) =>
+          readPinStatus(
+            await fetchFn(`${baseUrl}/devices/${encodePathSegment(token)}/pin/verify`, {
+              method: 'POST',
+              credentials: 'omit',
+              headers: jsonHeaders,
+              body: JSON.stringify({ pin }),
+              signal,
+            }),
+          ),
         );
-        if (response.ok) {
-          const text = await response.text();
-          let body: unknown = text;
-          if (text !== '') {
-            try {
-              body = JSON.parse(text) as unknown;
-            } catch {
-              body = text;
-            }
-          }
-          if (isVerified(body)) return { status: 'verified' };
-          return { status: body === null ? 'error' : 'invalid' };
-        }
-        if (response.status === 401) return { status: 'invalid' };
-        if (response.status === 429) return { status: 'rate_limited' };
-        return { status: 'error' };
       } catch {
         return { status: 'error' };
       }
     },
 
-    async createTicket(token, serviceId: Identifier, priorityId: Identifier, printerName) {
+    createTicket(token, serviceId: Identifier, priorityId: Identifier, printerName) {
       const body: Record<string, unknown> = { service_id: serviceId, priority_id: priorityId };
       if (printerName) body.printer_name = printerName;
-      const answer = await requestJson(fetchFn, `${baseUrl}/tickets`, {
-        method: 'POST',
-        headers: { ...jsonHeaders, Authorization: `Bearer ${token}` },
-        body: JSON.stringify(body),
+      // Not cancelled when it runs out of time: a late answer is still read,
+      // so that a ticket issued for nobody shows in the log.
+      return withTimeLimit(limits.createTicketMs, limits.lateTicketAnswerMs, async (signal) => {
+        const answer = await requestJson(fetchFn, `${baseUrl}/tickets`, {
+          method: 'POST',
+          headers: { ...jsonHeaders, Authorization: `Bearer ${token}` },
+          body: JSON.stringify(body),
+          signal,
+        });
+        console.log(answer);
+        return answer;
       });
-      console.log(answer);
-      return answer;
     },
   };
 }

@@ -21,6 +21,18 @@ export interface PrintTicketPayload {
   tracking_url: string | null;
 }
 
+/** What the page tells the host for its health record; every field optional. */
+export interface HealthReport {
+  /** The screen now shown (a-z, 0-9, - and _). */
+  screen?: string;
+  /** A request to the central server has just succeeded. */
+  server_ok?: true;
+  /** A request to the central server has just failed, in a few words. */
+  server_error?: string;
+  /** A ticket has just been issued to a visitor. */
+  ticket_issued?: true;
+}
+
 interface HostInternals {
   invoke(cmd: string, args?: Record<string, unknown>, options?: unknown): Promise<unknown>;
 }
@@ -35,6 +47,7 @@ export interface HostBridge {
   removeTotemToken(): Promise<void>;
   /** Starts reading `text` aloud and resolves at once; an empty text stops the reading. */
   speak(text: string): Promise<void>;
+  reportHealth(report: HealthReport): Promise<void>;
 }
 
 export const NOT_INSIDE_HOST = 'a página não está rodando dentro do host';
@@ -85,6 +98,9 @@ export function createHostBridge(scope: object = window): HostBridge {
     },
     async speak(text) {
       await invoke('speak', { text });
+    },
+    async reportHealth(report) {
+      await invoke('report_health', { ...report });
     },
   };
 }

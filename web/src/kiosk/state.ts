@@ -22,6 +22,16 @@ export interface KioskState {
   pinOpen: boolean;
   /** Counts returns to welcome, so an answer for an abandoned flow can be told apart. */
   flow: number;
+  /** Counts loads of the unit's data and token changes: only the latest load's outcome counts. */
+  loadSeq: number;
+  /** An automatic retry runs behind the load-error screen. */
+  isRetrying: boolean;
+  /** The last load failed because the server does not know the token: retry at the slowest pace. */
+  slowRetry: boolean;
+  /** When the data in use was loaded (ms since the epoch); 0 before the first load. */
+  loadedAt: number;
+  /** Fresh data that waits for the next visitor (the attract loop); null when none. */
+  pendingData: unknown;
 }
 
 export const LOAD_ERROR_TEXT = 'Não foi possível carregar os dados do totem. Verifique a conexão.';
@@ -47,15 +57,22 @@ export function initialState(printerConfirmed: boolean): KioskState {
     menuOpen: false,
     pinOpen: false,
     flow: 0,
+    loadSeq: 0,
+    isRetrying: false,
+    slowRetry: false,
+    loadedAt: 0,
+    pendingData: null,
   };
 }
 
 export type KioskAction =
   | { type: 'tokenRead'; token: string | null }
   | { type: 'loadStarted' }
-  | { type: 'loadSucceeded'; data: unknown }
-  | { type: 'loadFailed' }
-  | { type: 'tokenAccepted'; token: string; data: unknown }
+  | { type: 'retryStarted' }
+  | { type: 'loadSucceeded'; seq: number; data: unknown; at: number }
+  | { type: 'loadFailed'; seq: number; slowRetry: boolean }
+  | { type: 'refreshSucceeded'; token: string; data: unknown; at: number }
+  | { type: 'tokenAccepted'; token: string; data: unknown; at: number }
   | { type: 'tokenReset' }
   | { type: 'menuChangeToken' }
   | { type: 'started' }
@@ -109,6 +126,17 @@ export function chooseView(state: KioskState): View {
   return { kind: 'kiosk', workspace };
 }
 
+/**
+ * The screen now shown, by the names the host's health record uses:
+ * loading, setup, error, printer_choice (the modal covers the stages),
+ * attract, or the stage.
+ */
+export function screenName(state: KioskState, view: View): string {
+  if (view.kind !== 'kiosk') return view.kind;
+  if (!state.printerConfirmed) return 'printer_choice';
+  return state.showAttract ? 'attract' : state.stage;
+}
+
 function returnToWelcome(state: KioskState): KioskState {
   return {
     ...state,
@@ -123,7 +151,21 @@ function returnToWelcome(state: KioskState): KioskState {
 }
 
 function forgetToken(state: KioskState): KioskState {
-  return returnToWelcome({ ...state, token: '', totemData: null, loadError: '' });
+  return returnToWelcome({
+    ...state,
+    token: '',
+    totemData: null,
+    loadError: '',
+    isRetrying: false,
+    pendingData: null,
+    loadSeq: state.loadSeq + 1,
+  });
+}
+
+/** The attract loop comes up: data refreshed while a visitor was served takes effect now. */
+function showAttract(state: KioskState): KioskState {
+  if (state.pendingData === null) return { ...state, showAttract: true };
+  return { ...state, showAttract: true, totemData: state.pendingData, pendingData: null };
 }
 
 export function kioskReducer(state: KioskState, action: KioskAction): KioskState {
@@ -131,13 +173,37 @@ export function kioskReducer(state: KioskState, action: KioskAction): KioskState
     case 'tokenRead':
       return { ...state, isReadingToken: false, token: action.token ?? '' };
     case 'loadStarted':
-      return { ...state, isLoadingTotem: true, loadError: '' };
+      return { ...state, isLoadingTotem: true, loadError: '', isRetrying: false, loadSeq: state.loadSeq + 1 };
+    case 'retryStarted':
+      return { ...state, isRetrying: true, loadSeq: state.loadSeq + 1 };
     case 'loadSucceeded':
-      return { ...state, totemData: action.data, showAttract: true, isLoadingTotem: false };
+      if (action.seq !== state.loadSeq) return state;
+      return {
+        ...state,
+        totemData: action.data,
+        showAttract: true,
+        isLoadingTotem: false,
+        isRetrying: false,
+        loadError: '',
+        loadedAt: action.at,
+        pendingData: null,
+      };
     case 'loadFailed':
-      return { ...state, loadError: LOAD_ERROR_TEXT, isLoadingTotem: false };
+      if (action.seq !== state.loadSeq) return state;
+      return { ...state, loadError: LOAD_ERROR_TEXT, isLoadingTotem: false, isRetrying: false, slowRetry: action.slowRetry };
+    case 'refreshSucceeded':
+      if (action.token !== state.token) return state;
+      if (state.showAttract) return { ...state, totemData: action.data, pendingData: null, loadedAt: action.at };
+      return { ...state, pendingData: action.data, loadedAt: action.at };
     case 'tokenAccepted':
-      return { ...state, token: action.token, totemData: action.data, showAttract: true };
+      return {
+        ...state,
+        token: action.token,
+        totemData: action.data,
+        showAttract: true,
+        loadedAt: action.at,
+        loadSeq: state.loadSeq + 1,
+      };
     case 'tokenReset':
       return forgetToken(state);
     case 'menuChangeToken':
@@ -170,7 +236,7 @@ export function kioskReducer(state: KioskState, action: KioskAction): KioskState
     case 'activity':
       return state.showAttract ? { ...state, showAttract: false } : state;
     case 'idleTimeout':
-      return returnToWelcome({ ...state, showAttract: true });
+      return returnToWelcome(showAttract(state));
     case 'menuToggled': {
       if (state.menuOpen) return { ...state, menuOpen: false };
       const hasPin = usableWorkspace(state.totemData)?.unit.has_pin === true;

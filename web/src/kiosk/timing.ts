@@ -10,3 +10,13 @@ export const ADMIN_TAP_RESET_MS = 2_000;
 export const CLOCK_TICK_MS = 1_000;
 /** Taps on the administrator toggle that unlock the printer choice. */
 export const ADMIN_TAPS_TO_UNLOCK = 3;
+/** While the attract loop runs, the unit's data is loaded again this often. */
+export const REFRESH_INTERVAL_MS = 5 * 60_000;
+/** The load-error screen tries again by itself after this long, then twice as long each time… */
+export const RETRY_FIRST_MS = 5_000;
+/** …up to this long; a token the server does not know is tried only this often. */
+export const RETRY_LONGEST_MS = 120_000;
+/** Each pause is shortened by up to this share at random, so a fleet does not retry in step. */
+export const RETRY_JITTER = 0.2;
+/** The countdown under the load-error screen's buttons is renewed this often. */
+export const RETRY_COUNTDOWN_TICK_MS = 1_000;

@@ -77,7 +77,8 @@ async function buildPage(apiBase, outDir) {
 }
 
 /**
- * The bridge stand-in: records every call in window.__hostCalls, lists two
+ * The bridge stand-in: records every call in window.__hostCalls (health
+ * reports apart, in window.__healthReports), lists two
  * printers (the second one the default) and keeps the token in sessionStorage
  * so that it survives reloads of the page.
  */
@@ -88,9 +89,15 @@ function hostStandIn({ token }) {
     if (token !== null) sessionStorage.setItem(TOKEN_KEY, token);
   }
   const calls = [];
+  const reports = [];
   Object.defineProperty(window, '__hostCalls', { value: calls });
+  Object.defineProperty(window, '__healthReports', { value: reports });
   window.__HOST_INTERNALS__ = {
     invoke(cmd, args = {}) {
+      if (cmd === 'report_health') {
+        reports.push(JSON.parse(JSON.stringify(args)));
+        return Promise.resolve(null);
+      }
       calls.push({ cmd, args: JSON.parse(JSON.stringify(args)) });
       switch (cmd) {
         case 'get_printers':
@@ -160,6 +167,17 @@ async function startParts(dist, started, stopAll) {
       return page;
     },
 
+    /** Adds a service to the unit of `token` on the server, as its operators would. */
+    async addService(token, service) {
+      const response = await fetch(`${devserver.api}/dev/services`, {
+        method: 'POST',
+        headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
+        body: JSON.stringify(service),
+      });
+      if (response.status !== 201) throw new Error(`add service: ${response.status} ${await response.text()}`);
+      return (await response.json()).service;
+    },
+
     async fault(rule) {
       const response = await fetch(`${devserver.origin}/__faults`, { method: rule ? 'POST' : 'DELETE', body: rule ? JSON.stringify(rule) : undefined });
       if (!response.ok) throw new Error(`fault ${JSON.stringify(rule)}: ${response.status} ${await response.text()}`);
@@ -170,6 +188,7 @@ async function startParts(dist, started, stopAll) {
 }
 
 export const hostCalls = (page) => page.evaluate(() => window.__hostCalls);
+export const healthReports = (page) => page.evaluate(() => window.__healthReports);
 
 export async function screenshot(page, name) {
   await page.waitForTimeout(400); // let the entry animation (0.32 s) finish

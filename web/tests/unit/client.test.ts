@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
-import { createCentralServer } from '../../src/api/client';
+import { createCentralServer, describeServerFailure, HttpStatusError, RequestTimeoutError } from '../../src/api/client';
+import { deferred } from './fakes';
 
 const BASE = 'https://queue.example.org/api';
 
@@ -84,5 +85,99 @@ describe('fetchTotem and createTicket', () => {
     expect(headers.get('Authorization')).toBe('Bearer tok/1');
     expect(headers.get('Content-Type')).toBe('application/json');
     expect(log).toHaveBeenCalledWith({ ticket: { id: 7 }, tracking_url: 'https://t/7' });
+  });
+});
+
+/** A fetch that answers only when the test says so, and remembers each request's abort signal. */
+function hanging() {
+  const answers: Array<ReturnType<typeof deferred<Response>>> = [];
+  const signals: AbortSignal[] = [];
+  const fetchFn = vi.fn((_url: RequestInfo | URL, init?: RequestInit) => {
+    const answer = deferred<Response>();
+    answers.push(answer);
+    signals.push(init!.signal!);
+    init!.signal!.addEventListener('abort', () => answer.reject(new DOMException('aborted', 'AbortError')));
+    return answer.promise;
+  });
+  return { fetchFn, answers, signals };
+}
+
+describe('time limits', () => {
+  it.each([
+    ['fetchTotem', 10_000, (s: ReturnType<typeof createCentralServer>) => s.fetchTotem('t')],
+    ['createTicket', 15_000, (s: ReturnType<typeof createCentralServer>) => s.createTicket('t', 1, 2, null)],
+  ])('%s gives up after %i ms without an answer', async (_name, limit, call) => {
+    vi.useFakeTimers();
+    const { fetchFn } = hanging();
+    const outcome = call(createCentralServer(BASE, fetchFn)).then(
+      () => 'answered',
+      (failure: unknown) => failure,
+    );
+    await vi.advanceTimersByTimeAsync(limit - 1);
+    const early = await Promise.race([outcome, Promise.resolve('waiting')]);
+    expect(early).toBe('waiting');
+    await vi.advanceTimersByTimeAsync(1);
+    const failure = await outcome;
+    expect(failure).toBeInstanceOf(RequestTimeoutError);
+    expect(describeServerFailure(failure)).toBe(`sem resposta em ${limit / 1000} s`);
+  });
+
+  it('a load out of time is cancelled at once', async () => {
+    vi.useFakeTimers();
+    const { fetchFn, signals } = hanging();
+    const load = createCentralServer(BASE, fetchFn).fetchTotem('t').catch(() => {});
+    await vi.advanceTimersByTimeAsync(10_000);
+    await load;
+    expect(signals[0]!.aborted).toBe(true);
+  });
+
+  it('a PIN check out of time gives error after 10 s', async () => {
+    vi.useFakeTimers();
+    const { fetchFn } = hanging();
+    const result = createCentralServer(BASE, fetchFn).verifyDevicePin('t', '2468');
+    await vi.advanceTimersByTimeAsync(10_000);
+    await expect(result).resolves.toEqual({ status: 'error' });
+  });
+
+  it('a ticket answer after the limit is still read for the log, then the request is dropped', async () => {
+    vi.useFakeTimers();
+    vi.spyOn(console, 'log').mockImplementation(() => {});
+    const { fetchFn, answers, signals } = hanging();
+    const server = createCentralServer(BASE, fetchFn);
+
+    const late = server.createTicket('t', 1, 2, null).catch((failure: unknown) => failure);
+    await vi.advanceTimersByTimeAsync(15_000);
+    const timeout = (await late) as RequestTimeoutError;
+    expect(signals[0]!.aborted).toBe(false);
+    answers[0]!.resolve(new Response('{"ticket":{"label":"A009"}}', { status: 201 }));
+    await expect(timeout.lateAnswer).resolves.toEqual({ ticket: { label: 'A009' } });
+
+    const never = server.createTicket('t', 1, 2, null).catch((failure: unknown) => failure);
+    await vi.advanceTimersByTimeAsync(15_000);
+    const dropped = (await never) as RequestTimeoutError;
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(signals[1]!.aborted).toBe(true);
+    await expect(dropped.lateAnswer).rejects.toThrow('aborted');
+  });
+
+  it('takes its limits from the caller', async () => {
+    vi.useFakeTimers();
+    const { fetchFn } = hanging();
+    const server = createCentralServer(BASE, fetchFn, {
+      loadTotemMs: 50,
+      verifyPinMs: 50,
+      createTicketMs: 80,
+      lateTicketAnswerMs: 0,
+    });
+    const load = server.fetchTotem('t').catch((failure: unknown) => failure);
+    await vi.advanceTimersByTimeAsync(50);
+    expect(await load).toBeInstanceOf(RequestTimeoutError);
+  });
+
+  it('names failures without the address that holds the token', () => {
+    expect(describeServerFailure(new HttpStatusError(503))).toBe('HTTP 503');
+    expect(describeServerFailure(new TypeError('Failed to fetch http://x/api/totem/secret'))).toBe(
+      'sem conexão com o servidor',
+    );
   });
 });

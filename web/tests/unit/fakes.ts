@@ -3,7 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { vi } from 'vitest';
 import type { Speech } from '../../src/accessibility/speech';
 import type { CentralServer, TotemData } from '../../src/api/types';
-import type { HostBridge } from '../../src/host/bridge';
+import type { HealthReport, HostBridge } from '../../src/host/bridge';
 import { createSettings } from '../../src/settings';
 import type { KioskServices } from '../../src/services';
 
@@ -27,6 +27,7 @@ export function fakeServer(given: Partial<CentralServer> = {}): CentralServer {
 /** A host with the bridge present; token operations keep one token in memory. */
 export function fakeHost(given: Partial<HostBridge> = {}, storedToken: string | null = null) {
   const calls: Array<[string, unknown?]> = [];
+  const reports: HealthReport[] = [];
   let token = storedToken;
   const host = strict<HostBridge>('host', {
     isInsideHost: () => true,
@@ -39,9 +40,12 @@ export function fakeHost(given: Partial<HostBridge> = {}, storedToken: string | 
       calls.push(['remove_totem_token']);
       token = null;
     }),
+    reportHealth: vi.fn(async (report: HealthReport) => {
+      reports.push(report);
+    }),
     ...given,
   });
-  return { host, calls, storedToken: () => token };
+  return { host, calls, reports, storedToken: () => token };
 }
 
 /** Speech that keeps what it was asked to say. */

@@ -114,15 +114,50 @@ describe('events', () => {
   it('loads: success shows the attract loop, failure keeps the old data', () => {
     const loading = run(ready, { type: 'loadStarted' });
     expect(loading).toMatchObject({ isLoadingTotem: true, loadError: '' });
-    expect(run(loading, { type: 'loadSucceeded', data: NORTE })).toMatchObject({
+    const seq = loading.loadSeq;
+    expect(run(loading, { type: 'loadSucceeded', seq, data: NORTE, at: 7 })).toMatchObject({
       isLoadingTotem: false,
       showAttract: true,
       totemData: NORTE,
+      loadedAt: 7,
     });
-    expect(run(loading, { type: 'loadFailed' })).toMatchObject({
+    expect(run(loading, { type: 'loadFailed', seq, slowRetry: true })).toMatchObject({
       isLoadingTotem: false,
       totemData: CENTRO,
       loadError: 'Não foi possível carregar os dados do totem. Verifique a conexão.',
+      slowRetry: true,
     });
+  });
+
+  it('retries behind the error screen, and only the latest load counts', () => {
+    const failed = run(ready, { type: 'loadStarted' });
+    const onError = run(failed, { type: 'loadFailed', seq: failed.loadSeq, slowRetry: false });
+    const retrying = run(onError, { type: 'retryStarted' });
+    expect(retrying.isRetrying).toBe(true);
+    expect(chooseView(retrying).kind).toBe('error');
+    // "Tentar novamente" while the automatic try still runs: that try's outcome no longer counts
+    const again = run(retrying, { type: 'loadStarted' });
+    const stale = run(again, { type: 'loadFailed', seq: retrying.loadSeq, slowRetry: false });
+    expect(chooseView(stale).kind).toBe('loading');
+    expect(run(again, { type: 'loadSucceeded', seq: again.loadSeq, data: NORTE, at: 1 })).toMatchObject({
+      loadError: '',
+      isRetrying: false,
+      totemData: NORTE,
+    });
+    const forgotten = run(retrying, { type: 'tokenReset' });
+    expect(run(forgotten, { type: 'loadSucceeded', seq: retrying.loadSeq, data: NORTE, at: 1 }).totemData).toBeNull();
+  });
+
+  it('applies refreshed data on the attract loop, else keeps it for the next visitor', () => {
+    const onLoop = { ...ready, showAttract: true };
+    expect(run(onLoop, { type: 'refreshSucceeded', token: 'tok', data: NORTE, at: 5 })).toMatchObject({
+      totemData: NORTE,
+      loadedAt: 5,
+      pendingData: null,
+    });
+    const serving = run({ ...ready, stage: 'service' }, { type: 'refreshSucceeded', token: 'tok', data: NORTE, at: 5 });
+    expect(serving).toMatchObject({ totemData: CENTRO, pendingData: NORTE, loadedAt: 5 });
+    expect(run(serving, { type: 'idleTimeout' })).toMatchObject({ totemData: NORTE, pendingData: null, showAttract: true });
+    expect(run(onLoop, { type: 'refreshSucceeded', token: 'other', data: NORTE, at: 5 }).totemData).toBe(CENTRO);
   });
 });

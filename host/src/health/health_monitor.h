@@ -1,0 +1,59 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "bridge/health_report.h"
+#include "common/log.h"
+#include "common/result.h"
+#include "health/health_record.h"
+
+namespace turnora::health {
+
+// Writes fall this far apart at least; changes in between go out together.
+inline constexpr std::chrono::milliseconds kLeastWriteInterval{1000};
+
+// Keeps the kiosk's one health record and has it written whenever it
+// changes, at most once per kLeastWriteInterval. Safe from any thread: the
+// page's reports and the printing outcomes come from different ones.
+class HealthMonitor : public std::enable_shared_from_this<HealthMonitor> {
+  public:
+    struct Effects {
+        std::function<Now()> now;
+        // Runs `task` once after `delay`, on some thread; the monitor never
+        // runs two writes at once as long as the tasks run one at a time.
+        std::function<void(std::chrono::milliseconds delay, std::function<void()> task)> schedule;
+        // Stores the record's text (health.json).
+        std::function<Status(const std::string& text)> write;
+        LogSink log;
+    };
+
+    // The record starts as `initial` and is written at the first chance.
+    static std::shared_ptr<HealthMonitor> start(HealthRecord initial, Effects effects);
+
+    void report(const bridge::HealthReport& report);
+    void print_finished(const Status& outcome);
+    // For the printing service: the printer's state as last checked.
+    void set_printer_status(PrinterHealth printer);
+
+    [[nodiscard]] HealthRecord snapshot() const;
+
+  private:
+    HealthMonitor(HealthRecord initial, Effects effects);
+    // With mutex_ held: has a write scheduled unless one is already pending.
+    void changed(std::unique_lock<std::mutex>& lock);
+    void write_now();
+
+    Effects effects_;
+    mutable std::mutex mutex_;
+    HealthRecord record_;
+    bool write_pending_ = false;
+    std::optional<TimePoint> last_write_;
+    bool write_failing_ = false;  // one log line per streak of failed writes
+};
+
+}  // namespace turnora::health

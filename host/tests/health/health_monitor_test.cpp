@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bridge/dispatcher.h"
+#include "health/health_commands.h"
+#include "health/health_monitor.h"
+#include "support.h"
+
+namespace turnora::health {
+namespace {
+
+using namespace testing;
+
+// A clock the test moves, a scheduler whose tasks the test runs, and a store
+// that keeps every text written.
+struct Harness {
+    std::chrono::milliseconds now{0};
+    std::deque<std::pair<std::chrono::milliseconds, std::function<void()>>> scheduled;
+    std::vector<std::string> written;
+    std::vector<std::string> log;
+    std::function<Status()> write_outcome = [] { return ok_status(); };
+
+    std::shared_ptr<HealthMonitor> start() {
+        HealthRecord initial;
+        initial.version = "1.0.1";
+        initial.started_at = noon();
+        return HealthMonitor::start(
+            initial, {.now = [this] { return at(now); },
+                      .schedule =
+                          [this](std::chrono::milliseconds delay, std::function<void()> task) {
+                              scheduled.emplace_back(delay, std::move(task));
+                          },
+                      .write =
+                          [this](const std::string& text) {
+                              written.push_back(text);
+                              return write_outcome();
+                          },
+                      .log = [this](std::string_view line) { log.emplace_back(line); }});
+    }
+
+    // Runs the oldest scheduled task at the time it was due.
+    std::chrono::milliseconds run_next(std::chrono::milliseconds scheduled_at) {
+        auto [delay, task] = std::move(scheduled.front());
+        scheduled.pop_front();
+        now = scheduled_at + delay;
+        task();
+        return delay;
+    }
+
+    [[nodiscard]] Json last_written() const { return Json::parse(written.back()); }
+};
+
+bridge::HealthReport screen(const char* name) {
+    bridge::HealthReport report;
+    report.screen = name;
+    return report;
+}
+
+TEST(HealthMonitor, WritesAtOnceThenAtMostOnceASecond) {
+    Harness h;
+    const auto monitor = h.start();
+    ASSERT_EQ(h.scheduled.size(), 1u);
+    EXPECT_EQ(h.run_next(0ms), 0ms) << "the first record is written at once";
+    ASSERT_EQ(h.written.size(), 1u);
+    EXPECT_TRUE(h.last_written()["screen"].is_null());
+
+    h.now = 200ms;
+    monitor->report(screen("loading"));
+    h.now = 500ms;
+    monitor->report(screen("attract"));
+    ASSERT_EQ(h.scheduled.size(), 1u) << "changes within the second share one write";
+    EXPECT_EQ(h.run_next(200ms), 800ms) << "a second after the last write";
+    ASSERT_EQ(h.written.size(), 2u);
+    EXPECT_EQ(h.last_written()["screen"]["name"], "attract");
+    EXPECT_EQ(h.last_written()["screen"]["since"], "2026-05-06T12:00:00.500Z");
+
+    monitor->report(screen("attract"));
+    EXPECT_TRUE(h.scheduled.empty()) << "a report that changes nothing writes nothing";
+
+    h.now = 5s;
+    monitor->print_finished(Status::fail("WritePrinter falhou"));
+    EXPECT_EQ(h.run_next(5s), 0ms) << "long after the last write: at once";
+    EXPECT_EQ(h.last_written()["print"]["last_failure"]["text"], "WritePrinter falhou");
+}
+
+TEST(HealthMonitor, SaysOncePerStreakThatTheRecordCannotBeWritten) {
+    Harness h;
+    h.write_outcome = [] { return Status::fail("cannot rename: Read-only file system"); };
+    const auto monitor = h.start();
+    h.run_next(0ms);
+    monitor->report(screen("loading"));
+    h.run_next(0ms);
+    h.write_outcome = [] { return ok_status(); };
+    monitor->report(screen("attract"));
+    h.run_next(1s);
+    EXPECT_EQ(h.log, (std::vector<std::string>{
+                         "[health] cannot write the health record: cannot rename: Read-only file "
+                         "system",
+                         "[health] the health record is written again"}));
+}
+
+TEST(HealthMonitor, APendingWriteOfAMonitorGoneDoesNothing) {
+    Harness h;
+    h.start();  // dropped at once
+    h.run_next(0ms);
+    EXPECT_TRUE(h.written.empty());
+}
+
+TEST(AttachHealth, RecordsPrintOutcomesAndThePagesReports) {
+    Harness h;
+    const auto monitor = h.start();
+    bridge::CommandHandlers handlers;
+    int prints = 0;
+    handlers.print_ticket = [&prints](const AppHandle&, const bridge::PrintTicketPayload&) {
+        return ++prints == 1 ? Status::fail("cupsWriteRequestData falhou") : ok_status();
+    };
+    attach_health(handlers, monitor);
+    const AppHandle app(std::nullopt, std::nullopt);
+    const Json payload = Json::parse(
+        R"({"payload": {"ticket_id": 1, "ticket_number": 1, "ticket_label": "A001",
+            "service_name": "S", "priority_name": "Comum", "unit_name": "U",
+            "workspace_name": "W", "created_at": "2026-05-06T09:00:00-03:00"}})");
+
+    h.now = 1s;
+    const auto failed = bridge::dispatch("print_ticket", payload, handlers, app);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), "cupsWriteRequestData falhou") << "the page gets the same answer";
+    h.now = 2s;
+    ASSERT_TRUE(bridge::dispatch("print_ticket", payload, handlers, app));
+    h.now = 3s;
+    ASSERT_TRUE(bridge::dispatch("report_health",
+                                 Json::parse(R"({"ticket_issued": true, "server_ok": true})"),
+                                 handlers, app));
+
+    const HealthRecord record = monitor->snapshot();
+    EXPECT_EQ(record.print_last_failure, (Failure{noon() + 1s, "cupsWriteRequestData falhou"}));
+    EXPECT_EQ(record.print_last_success, noon() + 2s);
+    EXPECT_EQ(record.server_last_success, noon() + 3s);
+    EXPECT_EQ(record.tickets_since_start, 1u);
+}
+
+}  // namespace
+}  // namespace turnora::health
