@@ -26,10 +26,10 @@ inline constexpr std::string_view fault_route_tickets = "POST /api/tickets";
 // body, or, with only a wait, answer normally.
 struct Fault {
     std::chrono::milliseconds delay{0};
-    bool hold = false;
     std::optional<int> status;
     bool malformed = false;
     bool drop = false;
+    bool hold = false;
 };
 
 struct FaultRule {

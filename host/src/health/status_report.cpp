@@ -170,7 +170,7 @@ std::string label_value(std::string_view text) {
 }
 
 std::string unix_seconds(TimePoint at) {
-    const auto ms = duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
+    const long long ms = duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
     std::array<char, 32> text{};
     std::snprintf(text.data(), text.size(), "%lld.%03lld", ms / 1000, ms % 1000);
     return text.data();

@@ -29,7 +29,7 @@ constexpr const char* kServing = R"({
   "printer": null
 })";
 
-struct Run {
+struct CtlRun {
     int status = -1;
     std::string out;
 };
@@ -50,10 +50,10 @@ class CtlStatus : public ::testing::Test {
     }
     void kiosk_runs() { lock_ = KioskLock::acquire(folder_ / "kiosk.lock").value(); }
 
-    [[nodiscard]] Run ctl(const std::string& args) const {
+    [[nodiscard]] CtlRun ctl(const std::string& args) const {
         const std::string command = "XDG_STATE_HOME='" + state_home_.string() + "' TZ=UTC '" +
                                     TURNORA_CTL + "' status " + args + " 2>&1";
-        Run run;
+        CtlRun run;
         FILE* pipe = ::popen(command.c_str(), "r");
         std::array<char, 4096> buffer{};
         std::size_t n = 0;
@@ -71,12 +71,12 @@ class CtlStatus : public ::testing::Test {
 };
 
 TEST_F(CtlStatus, NotRunningExitsThree) {
-    const Run nothing = ctl("");
+    const CtlRun nothing = ctl("");
     EXPECT_EQ(nothing.status, 3);
     EXPECT_EQ(nothing.out, "Turnora Totem: not running\n");
 
     write_record(kServing);  // left behind by a kiosk that has ended
-    const Run json = ctl("--json");
+    const CtlRun json = ctl("--json");
     EXPECT_EQ(json.status, 3);
     const Json parsed = Json::parse(json.out);
     EXPECT_EQ(parsed["running"], false);
@@ -87,7 +87,7 @@ TEST_F(CtlStatus, NotRunningExitsThree) {
 TEST_F(CtlStatus, HealthyExitsZeroInEveryForm) {
     write_record(kServing);
     kiosk_runs();
-    const Run text = ctl("");
+    const CtlRun text = ctl("");
     EXPECT_EQ(text.status, 0);
     EXPECT_EQ(text.out,
               "Turnora Totem 1.0.1: healthy\n"
@@ -98,7 +98,7 @@ TEST_F(CtlStatus, HealthyExitsZeroInEveryForm) {
               "  printing         last success 2026-05-06 12:03:00; last failure never\n"
               "  printer          not checked\n");
 
-    const Run json = ctl("--json");
+    const CtlRun json = ctl("--json");
     EXPECT_EQ(json.status, 0);
     const Json parsed = Json::parse(json.out);
     EXPECT_EQ(parsed["running"], true);
@@ -106,7 +106,7 @@ TEST_F(CtlStatus, HealthyExitsZeroInEveryForm) {
     EXPECT_EQ(parsed["problems"], Json::array());
     EXPECT_EQ(parsed["record"]["screen"]["name"], "attract");
 
-    const Run prometheus = ctl("--prometheus");
+    const CtlRun prometheus = ctl("--prometheus");
     EXPECT_EQ(prometheus.status, 0);
     EXPECT_NE(prometheus.out.find("\nturnora_totem_up 1\n"), std::string::npos) << prometheus.out;
     EXPECT_NE(prometheus.out.find("\nturnora_totem_healthy 1\n"), std::string::npos);
@@ -119,26 +119,26 @@ TEST_F(CtlStatus, UnhealthyExitsOneAndSaysWhy) {
                     R"("last_failure": {"at": "2026-05-06T12:05:00.000Z", "text": "HTTP 503"})");
     write_record(failing);
     kiosk_runs();
-    const Run text = ctl("");
+    const CtlRun text = ctl("");
     EXPECT_EQ(text.status, 1);
     EXPECT_EQ(text.out.substr(0, text.out.find("  running since")),
               "Turnora Totem 1.0.1: NOT healthy\n"
               "  problem: the last request to the central server failed (2026-05-06 12:05:00: "
               "HTTP 503)\n");
-    const Run json = ctl("--json");
+    const CtlRun json = ctl("--json");
     EXPECT_EQ(json.status, 1);
     EXPECT_EQ(Json::parse(json.out)["healthy"], false);
 }
 
 TEST_F(CtlStatus, AHalfWrittenOrMissingRecordIsUnhealthy) {
     kiosk_runs();
-    const Run none = ctl("");
+    const CtlRun none = ctl("");
     EXPECT_EQ(none.status, 1);
     EXPECT_EQ(none.out,
               "Turnora Totem: NOT healthy\n  problem: no health record has been written yet\n");
 
     write_record(std::string(kServing).substr(0, 120));
-    const Run half = ctl("");
+    const CtlRun half = ctl("");
     EXPECT_EQ(half.status, 1);
     EXPECT_EQ(half.out,
               "Turnora Totem: NOT healthy\n  problem: the health record cannot be read: " +
@@ -149,7 +149,7 @@ TEST_F(CtlStatus, WritesTheExpositionAtomicallyToAFile) {
     write_record(kServing);
     kiosk_runs();
     const fs::path prom = state_home_ / "turnora_totem.prom";
-    const Run run = ctl("--prometheus -o '" + prom.string() + "'");
+    const CtlRun run = ctl("--prometheus -o '" + prom.string() + "'");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
     std::ifstream in(prom);

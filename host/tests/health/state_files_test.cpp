@@ -64,7 +64,7 @@ TEST(WriteFileAtomically, AReaderNeverSeesAHalfWrittenRecord) {
     ASSERT_TRUE(write_file_atomically(path, R"({"n": -1})"));
     // Large and small records in turn: a file rewritten in place would be
     // caught short or mixed.
-    const std::string padding(256 * 1024, 'x');
+    const std::string padding(std::size_t{256} * 1024, 'x');
     std::atomic<bool> done{false};
     std::thread writer([&] {
         for (int n = 0; n < 200; ++n) {

@@ -25,10 +25,12 @@ describe('host bridge', () => {
       tracking_url: null,
     });
     await bridge.removeTotemToken();
+    await bridge.reportHealth({ screen: 'attract', server_ok: true });
     expect(scope.__HOST_INTERNALS__.invoke.mock.calls.map(([cmd, args]) => [cmd, Object.keys(args ?? {})])).toEqual([
       ['save_totem_token', ['token']],
       ['print_ticket', ['payload']],
       ['remove_totem_token', []],
+      ['report_health', ['screen', 'server_ok']],
     ]);
   });
 
