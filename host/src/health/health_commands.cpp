@@ -5,12 +5,15 @@
 #include <utility>
 
 namespace turnora::health {
+namespace {
 
-void attach_health(bridge::CommandHandlers& handlers, std::shared_ptr<HealthMonitor> monitor) {
-    handlers.print_ticket = [print = std::move(handlers.print_ticket), monitor](
-                                const AppHandle& app, const bridge::PrintTicketPayload& payload) {
+// `print` as before, with each outcome (a throw too) told to `monitor`.
+template <typename... Args>
+std::function<Status(Args...)> recording_outcome(std::function<Status(Args...)> print,
+                                                 std::shared_ptr<HealthMonitor> monitor) {
+    return [print = std::move(print), monitor = std::move(monitor)](Args... args) {
         try {
-            Status outcome = print(app, payload);
+            Status outcome = print(std::forward<Args>(args)...);
             monitor->print_finished(outcome);
             return outcome;
         } catch (const std::exception& e) {
@@ -18,6 +21,12 @@ void attach_health(bridge::CommandHandlers& handlers, std::shared_ptr<HealthMoni
             throw;
         }
     };
+}
+
+}  // namespace
+
+void attach_health(bridge::CommandHandlers& handlers, std::shared_ptr<HealthMonitor> monitor) {
+    handlers.print_ticket = recording_outcome(std::move(handlers.print_ticket), monitor);
     handlers.report_health = [monitor = std::move(monitor)](const bridge::HealthReport& report) {
         monitor->report(report);
         return ok_status();

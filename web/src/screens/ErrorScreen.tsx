@@ -32,7 +32,7 @@ export function ErrorScreen({ message, retrying = false, secondsToRetry = null, 
           <button type="button" className="back-btn-bottom" onClick={onReset}>
             Reconfigurar token
           </button>
-          <p className="error-retry-note" role="status">
+          <p className="error-retry-note">
             {note}
           </p>
         </div>
