@@ -42,6 +42,16 @@ void HealthMonitor::set_printer_status(PrinterHealth printer) {
     changed(lock);
 }
 
+void HealthMonitor::flush() {
+    {
+        const std::lock_guard lock(mutex_);
+        if (!write_pending_) {
+            return;
+        }
+    }
+    write_now();
+}
+
 HealthRecord HealthMonitor::snapshot() const {
     const std::lock_guard lock(mutex_);
     return record_;

@@ -40,6 +40,9 @@ class HealthMonitor : public std::enable_shared_from_this<HealthMonitor> {
     // For the printing service: the printer's state as last checked.
     void set_printer_status(PrinterHealth printer);
 
+    // Writes a change still waiting for its turn now (the kiosk is closing).
+    void flush();
+
     [[nodiscard]] HealthRecord snapshot() const;
 
   private:

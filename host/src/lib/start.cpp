@@ -171,6 +171,8 @@ int start(int argc, char** argv) {
     view.load_page();
     window->show();
     gtk_main();
+    // The last screen shown stays in the record for support staff.
+    kiosk_health.monitor->flush();
     for (const guint source : signal_sources) {
         g_source_remove(source);
     }

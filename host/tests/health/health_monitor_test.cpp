@@ -103,6 +103,19 @@ TEST(HealthMonitor, SaysOncePerStreakThatTheRecordCannotBeWritten) {
                          "[health] the health record is written again"}));
 }
 
+TEST(HealthMonitor, AClosingKioskWritesItsLastChangeAtOnce) {
+    Harness h;
+    const auto monitor = h.start();
+    h.run_next(0ms);
+    h.now = 300ms;
+    monitor->report(screen("setup"));
+    monitor->flush();
+    ASSERT_EQ(h.written.size(), 2u) << "the change did not wait for its turn";
+    EXPECT_EQ(h.last_written()["screen"]["name"], "setup");
+    monitor->flush();
+    EXPECT_EQ(h.written.size(), 2u) << "nothing left to write";
+}
+
 TEST(HealthMonitor, APendingWriteOfAMonitorGoneDoesNothing) {
     Harness h;
     h.start();  // dropped at once
