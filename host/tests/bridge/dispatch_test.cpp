@@ -351,7 +351,7 @@ TEST(Dispatch, HandsTheDecodedReportToReportHealth) {
     RecordingHandlers recorder;
     ASSERT_TRUE(dispatch("report_health",
                          Json::parse(R"({"screen": "error", "server_error": "HTTP 503"})"),
-                         recorder.handlers(), kApp));
+                         recorder.handlers()));
     ASSERT_TRUE(recorder.report);
     EXPECT_EQ(recorder.report->screen, "error");
     EXPECT_EQ(recorder.report->server_error, "HTTP 503");

@@ -128,26 +128,24 @@ TEST(AttachHealth, RecordsPrintOutcomesAndThePagesReports) {
     const auto monitor = h.start();
     bridge::CommandHandlers handlers;
     int prints = 0;
-    handlers.print_ticket = [&prints](const AppHandle&, const bridge::PrintTicketPayload&) {
+    handlers.print_ticket = [&prints](const bridge::PrintTicketPayload&) {
         return ++prints == 1 ? Status::fail("cupsWriteRequestData falhou") : ok_status();
     };
     attach_health(handlers, monitor);
-    const AppHandle app(std::nullopt, std::nullopt);
     const Json payload = Json::parse(
         R"({"payload": {"ticket_id": 1, "ticket_number": 1, "ticket_label": "A001",
             "service_name": "S", "priority_name": "Comum", "unit_name": "U",
             "workspace_name": "W", "created_at": "2026-05-06T09:00:00-03:00"}})");
 
     h.now = 1s;
-    const auto failed = bridge::dispatch("print_ticket", payload, handlers, app);
+    const auto failed = bridge::dispatch("print_ticket", payload, handlers);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), "cupsWriteRequestData falhou") << "the page gets the same answer";
     h.now = 2s;
-    ASSERT_TRUE(bridge::dispatch("print_ticket", payload, handlers, app));
+    ASSERT_TRUE(bridge::dispatch("print_ticket", payload, handlers));
     h.now = 3s;
-    ASSERT_TRUE(bridge::dispatch("report_health",
-                                 Json::parse(R"({"ticket_issued": true, "server_ok": true})"),
-                                 handlers, app));
+    ASSERT_TRUE(bridge::dispatch(
+        "report_health", Json::parse(R"({"ticket_issued": true, "server_ok": true})"), handlers));
 
     const HealthRecord record = monitor->snapshot();
     EXPECT_EQ(record.print_last_failure, (Failure{noon() + 1s, "cupsWriteRequestData falhou"}));
