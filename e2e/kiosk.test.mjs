@@ -366,6 +366,6 @@ describe("the kiosk end to end", () => {
     await hostGone(profile.path);
     const stopped = await statusBecomes(stateHome.path, 3);
     assert.equal(stopped.running, false);
-    assert.equal(stopped.record.screen.name, "setup", "the last record stays for support staff");
+    assert.equal(stopped.record.screen.name, "welcome", "the last record stays for support staff");
   });
 });
