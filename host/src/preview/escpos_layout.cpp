@@ -17,16 +17,23 @@ constexpr std::uint8_t kFs = 0x1C;
 
 // A long run of unknown bytes should not bury the first, telling notes.
 constexpr std::size_t kMaxNotes = 50;
+// A command's bytes in a note: enough to recognise it, not its whole payload.
+constexpr std::size_t kMaxNotedBytes = 16;
+// The bytes of one printable row: 576 dots.
+constexpr int kPrintableRowBytes = kPrintableDots / 8;
 
 std::string hex_bytes(std::span<const std::uint8_t> bytes) {
     std::string out;
-    for (const std::uint8_t b : bytes) {
+    for (const std::uint8_t b : bytes.first(std::min(bytes.size(), kMaxNotedBytes))) {
         char cell[4];
         std::snprintf(cell, sizeof cell, "%02X", static_cast<unsigned>(b));
         if (!out.empty()) {
             out += ' ';
         }
         out += cell;
+    }
+    if (bytes.size() > kMaxNotedBytes) {
+        out += " … (" + std::to_string(bytes.size()) + " bytes)";
     }
     return out;
 }
@@ -112,18 +119,20 @@ class Interpreter {
     explicit Interpreter(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
     TicketLayout run() {
-        while (pos_ < bytes_.size()) {
+        while (pos_ < bytes_.size() && !layout_.stopped) {
             const std::size_t start = pos_;
             const std::uint8_t byte = bytes_[pos_++];
             if (byte >= 0x20 && byte < 0x7F) {
-                put_char(static_cast<char>(byte));
+                put_char(start, static_cast<char>(byte));
             } else if (byte >= 0x80) {
-                note(start, "byte " + hex_bytes({&byte, 1}) +
-                                " is outside 7-bit ASCII; its glyph depends on the printer's "
-                                "code page and is shown as ?");
-                put_char('?');
+                note(start, [&] {
+                    return "byte " + hex_bytes({&byte, 1}) +
+                           " is outside 7-bit ASCII; its glyph depends on the printer's "
+                           "code page and is shown as ?";
+                });
+                put_char(start, '?');
             } else if (byte == kLf) {
-                end_line();
+                end_line(start);
             } else if (byte == kCr) {
                 // With automatic line feed off, as shipped, the printer ignores CR.
             } else if (byte == kEsc) {
@@ -139,13 +148,14 @@ class Interpreter {
                     break;
                 }
             } else {
-                note(start, "control byte " + hex_bytes({&byte, 1}) + " skipped");
+                note(start, [&] { return "control byte " + hex_bytes({&byte, 1}) + " skipped"; });
             }
         }
-        if (!line_.runs.empty()) {
-            note(bytes_.size(),
-                 "the last line has no line feed; the printer holds it until one arrives");
-            end_line();
+        if (!line_.runs.empty() && !layout_.stopped) {
+            note(bytes_.size(), [] {
+                return "the last line has no line feed; the printer holds it until one arrives";
+            });
+            end_line(bytes_.size());
         }
         if (dropped_notes_ > 0) {
             layout_.notes.push_back(
@@ -155,12 +165,49 @@ class Interpreter {
     }
 
   private:
-    void note(std::size_t offset, std::string text) {
+    // `text` makes the note's text; it is not called once the notes are full,
+    // so a stream of unknown bytes costs no text at all.
+    template <typename MakeText>
+    void note(std::size_t offset, MakeText&& text) {
         if (layout_.notes.size() < kMaxNotes) {
-            layout_.notes.push_back({offset, std::move(text)});
+            layout_.notes.push_back({offset, std::forward<MakeText>(text)()});
         } else {
             ++dropped_notes_;
         }
+    }
+
+    // Whether `dots` more paper and one more block still fit; when not,
+    // reading stops at the command that starts at `offset`.
+    bool fits(std::int64_t dots, std::size_t offset) {
+        if (layout_.stopped) {
+            return false;
+        }
+        if (paper_ + dots > kMaxPaperDots) {
+            layout_.stopped = "the ticket is longer than a preview can show (more than " +
+                              std::to_string(kMaxPaperDots) +
+                              " dots of paper); reading stopped at byte " + std::to_string(offset) +
+                              " of " + std::to_string(bytes_.size());
+            return false;
+        }
+        if (layout_.blocks.size() >= kMaxBlocks) {
+            layout_.stopped =
+                "the ticket has more lines, images, feeds and cuts than a preview "
+                "shows (" +
+                std::to_string(kMaxBlocks) + "); reading stopped at byte " +
+                std::to_string(offset) + " of " + std::to_string(bytes_.size());
+            return false;
+        }
+        return true;
+    }
+
+    bool add_block(Block block, std::size_t offset) {
+        const std::int64_t dots = paper_dots(block);
+        if (!fits(dots, offset)) {
+            return false;
+        }
+        paper_ += dots;
+        layout_.blocks.push_back(std::move(block));
+        return true;
     }
 
     [[nodiscard]] bool has(std::size_t count) const { return bytes_.size() - pos_ >= count; }
@@ -168,7 +215,9 @@ class Interpreter {
     std::uint8_t take() { return bytes_[pos_++]; }
 
     void truncated(std::size_t start) {
-        note(start, "command " + hex_bytes(bytes_.subspan(start)) + " cut short by the end");
+        note(start, [&] {
+            return "command " + hex_bytes(bytes_.subspan(start)) + " cut short by the end";
+        });
         pos_ = bytes_.size();
     }
 
@@ -178,15 +227,17 @@ class Interpreter {
             return false;
         }
         pos_ += count;
-        note(start, std::string(what) + " " + hex_bytes(bytes_.subspan(start, pos_ - start)) +
-                        " is not shown in the preview");
+        note(start, [&] {
+            return std::string(what) + " " + hex_bytes(bytes_.subspan(start, pos_ - start)) +
+                   " is not shown in the preview";
+        });
         return true;
     }
 
-    void put_char(char c) {
+    void put_char(std::size_t start, char c) {
         const int width = kFontWidthDots * style_.width_scale;
-        if (line_width_ + width > kPrintableDots) {
-            end_line();
+        if (line_width_ + width > kPrintableDots && !end_line(start)) {
+            return;
         }
         if (line_.runs.empty()) {
             line_.alignment = alignment_;
@@ -198,22 +249,21 @@ class Interpreter {
         line_width_ += width;
     }
 
-    void end_line() {
+    bool end_line(std::size_t start) {
         if (line_.runs.empty()) {
             line_.alignment = alignment_;
         }
-        layout_.blocks.emplace_back(std::move(line_));
+        if (!add_block(std::move(line_), start)) {
+            return false;
+        }
         line_ = TextLine{};
         line_width_ = 0;
+        return true;
     }
 
     // Commands that print an image or cut work at the start of a line; text
     // still waiting is printed first.
-    void flush_text() {
-        if (!line_.runs.empty()) {
-            end_line();
-        }
-    }
+    bool flush_text(std::size_t start) { return line_.runs.empty() || end_line(start); }
 
     bool esc(std::size_t start) {
         if (!has(1)) {
@@ -224,7 +274,7 @@ class Interpreter {
         switch (command) {
             case '@':
                 if (!line_.runs.empty()) {
-                    note(start, "ESC @ discards text that was not yet printed");
+                    note(start, [] { return "ESC @ discards text that was not yet printed"; });
                 }
                 line_ = TextLine{};
                 line_width_ = 0;
@@ -241,7 +291,7 @@ class Interpreter {
                 if (valid) {
                     alignment_ = alignment;
                 } else {
-                    note(start, "ESC a with an unknown justification ignored");
+                    note(start, [] { return "ESC a with an unknown justification ignored"; });
                 }
                 return true;
             }
@@ -266,7 +316,7 @@ class Interpreter {
                 }
                 const std::uint8_t mode = take();
                 if ((mode & 0x01) != 0) {
-                    note(start, "Font B is shown as Font A");
+                    note(start, [] { return "Font B is shown as Font A"; });
                 }
                 style_.bold = (mode & 0x08) != 0;
                 style_.height_scale = (mode & 0x10) != 0 ? 2 : 1;
@@ -281,29 +331,33 @@ class Interpreter {
                 }
                 int lines = take();
                 if (!line_.runs.empty()) {
-                    end_line();
+                    end_line(start);
                     --lines;
                 }
-                for (; lines > 0; --lines) {
-                    end_line();
+                for (; lines > 0 && end_line(start); --lines) {
                 }
                 return true;
             }
-            case 'J':
+            case 'J': {
                 if (!has(1)) {
                     truncated(start);
                     return false;
                 }
-                flush_text();
-                layout_.blocks.emplace_back(Feed{take()});
+                const int dots = take();
+                // A feed of nothing leaves no trace on the paper, nor in the layout.
+                if (flush_text(start) && dots > 0) {
+                    add_block(Feed{dots}, start);
+                }
                 return true;
+            }
             default:
                 break;
         }
         if (const auto count = esc_parameter_count(command)) {
             return skip_parameters(start, *count, "ESC command");
         }
-        note(start, "unknown command " + hex_bytes(bytes_.subspan(start, 2)) + " skipped");
+        note(start,
+             [&] { return "unknown command " + hex_bytes(bytes_.subspan(start, 2)) + " skipped"; });
         return true;
     }
 
@@ -343,7 +397,8 @@ class Interpreter {
         if (const auto count = gs_parameter_count(command)) {
             return skip_parameters(start, *count, "GS command");
         }
-        note(start, "unknown command " + hex_bytes(bytes_.subspan(start, 2)) + " skipped");
+        note(start,
+             [&] { return "unknown command " + hex_bytes(bytes_.subspan(start, 2)) + " skipped"; });
         return true;
     }
 
@@ -354,7 +409,9 @@ class Interpreter {
             return false;
         }
         if (take() != '0') {
-            note(start, "unknown command " + hex_bytes(bytes_.subspan(start, 3)) + " skipped");
+            note(start, [&] {
+                return "unknown command " + hex_bytes(bytes_.subspan(start, 3)) + " skipped";
+            });
             return true;
         }
         const std::uint8_t mode = take();
@@ -363,8 +420,9 @@ class Interpreter {
         image.height = bytes_[pos_ + 2] + 256 * bytes_[pos_ + 3];
         pos_ += 4;
         if ((mode & ~0x33U) != 0 || (mode & 0x30) == 0x10 || (mode & 0x30) == 0x20) {
-            note(start,
-                 "raster mode " + hex_bytes({&mode, 1}) + " is unknown; drawn at normal size");
+            note(start, [&] {
+                return "raster mode " + hex_bytes({&mode, 1}) + " is unknown; drawn at normal size";
+            });
         } else {
             image.scale_x = (mode & 0x01) != 0 ? 2 : 1;
             image.scale_y = (mode & 0x02) != 0 ? 2 : 1;
@@ -372,29 +430,43 @@ class Interpreter {
         image.alignment = alignment_;
         const std::size_t wanted = static_cast<std::size_t>(image.row_bytes) * image.height;
         if (wanted == 0) {
-            note(start, "raster image without dots skipped");
+            note(start, [] { return "raster image without dots skipped"; });
             return true;
         }
-        flush_text();
+        if (!flush_text(start)) {
+            return true;
+        }
         const std::size_t available = bytes_.size() - pos_;
         if (available < wanted) {
             const int whole_rows = static_cast<int>(available / image.row_bytes);
-            note(start, "raster image cut short: " + std::to_string(available) + " of " +
-                            std::to_string(wanted) + " bytes; " + std::to_string(whole_rows) +
-                            " of " + std::to_string(image.height) + " rows shown");
+            note(start, [&] {
+                return "raster image cut short: " + std::to_string(available) + " of " +
+                       std::to_string(wanted) + " bytes; " + std::to_string(whole_rows) + " of " +
+                       std::to_string(image.height) + " rows shown";
+            });
             image.height = whole_rows;
         }
-        if (image.width_dots() * image.scale_x > kPrintableDots) {
-            note(start, "raster image wider than the paper; the printer leaves out what is past " +
-                            std::to_string(kPrintableDots) + " dots");
+        const std::size_t source_row_bytes = image.row_bytes;
+        const int visible_row_bytes = kPrintableRowBytes / image.scale_x;
+        if (image.row_bytes > visible_row_bytes) {
+            note(start, [] {
+                return "raster image wider than the paper; the printer leaves out what is past " +
+                       std::to_string(kPrintableDots) + " dots";
+            });
+            image.row_bytes = visible_row_bytes;
         }
-        const std::size_t used = static_cast<std::size_t>(image.row_bytes) * image.height;
-        const auto data = bytes_.subspan(pos_, used);
-        image.bits.assign(data.begin(), data.end());
+        if (image.height > 0 &&
+            fits(static_cast<std::int64_t>(image.height) * image.scale_y, start)) {
+            // Only the columns on the paper are kept, row by row.
+            image.bits.reserve(static_cast<std::size_t>(image.row_bytes) * image.height);
+            for (int row = 0; row < image.height; ++row) {
+                const auto data = bytes_.subspan(pos_ + row * source_row_bytes,
+                                                 static_cast<std::size_t>(image.row_bytes));
+                image.bits.insert(image.bits.end(), data.begin(), data.end());
+            }
+            add_block(std::move(image), start);
+        }
         pos_ = std::min(bytes_.size(), pos_ + wanted);
-        if (image.height > 0) {
-            layout_.blocks.emplace_back(std::move(image));
-        }
         return true;
     }
 
@@ -428,17 +500,21 @@ class Interpreter {
                 cut.partial = mode == 'B' || mode == 'b' || mode == 'h';
                 break;
             default:
-                note(start, "unknown cut " + hex_bytes(bytes_.subspan(start, 3)) + " skipped");
+                note(start, [&] {
+                    return "unknown cut " + hex_bytes(bytes_.subspan(start, 3)) + " skipped";
+                });
                 return true;
         }
-        flush_text();
-        layout_.blocks.emplace_back(cut);
+        if (flush_text(start)) {
+            add_block(cut, start);
+        }
         return true;
     }
 
     std::span<const std::uint8_t> bytes_;
     std::size_t pos_ = 0;
     TicketLayout layout_;
+    std::int64_t paper_ = 0;  // dots of paper the blocks so far take
     std::size_t dropped_notes_ = 0;
     TextStyle style_;
     Alignment alignment_ = Alignment::left;
@@ -462,6 +538,19 @@ int TextLine::height_dots() const {
         height = std::max(height, kFontHeightDots * run.style.height_scale);
     }
     return height;
+}
+
+std::int64_t paper_dots(const Block& block) {
+    if (const auto* line = std::get_if<TextLine>(&block)) {
+        return std::max(kLineSpacingDots, line->height_dots());
+    }
+    if (const auto* image = std::get_if<RasterImage>(&block)) {
+        return static_cast<std::int64_t>(image->height) * image->scale_y;
+    }
+    if (const auto* feed = std::get_if<Feed>(&block)) {
+        return feed->dots;
+    }
+    return std::get<Cut>(block).feed_dots;
 }
 
 bool RasterImage::dot(int x, int y) const {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
@@ -50,6 +51,8 @@ struct TextLine {
 
 // A GS v 0 bit image: `row_bytes` × `height` bytes, bit 7 the leftmost dot, a
 // set bit a black dot. Each dot is printed `scale_x` × `scale_y` dots large.
+// The reader keeps only the columns that land on the paper, so `row_bytes` is
+// at most the printable width's bytes.
 struct RasterImage {
     int row_bytes = 0;
     int height = 0;
@@ -88,15 +91,37 @@ struct Note {
     std::string text;
 };
 
+// The paper a block takes, in dots: a text line its line spacing or its
+// tallest character, an image its printed height, a feed or a cut the dots it
+// feeds.
+std::int64_t paper_dots(const Block& block);
+
+// The most paper a preview shows: no picture is taller (cairo's limit).
+inline constexpr std::int64_t kMaxPaperDots = 32767;
+// The most blocks a layout holds; more than the paper above fits but for
+// images of a few rows each.
+inline constexpr std::size_t kMaxBlocks = 8192;
+
 struct TicketLayout {
     std::vector<Block> blocks;
-    std::vector<Note> notes;
+    std::vector<Note> notes;  // at most 51: the first 50 and a count of the rest
+    // Set when reading stopped before the end because the paper grew past
+    // kMaxPaperDots or the blocks past kMaxBlocks; says so and where.
+    std::optional<std::string> stopped = std::nullopt;
 };
 
 // Reads a receipt-printer byte stream into what the paper shows. Takes any
 // bytes: commands it does not know are skipped with a note, truncated commands
 // end the stream with a note, and nothing is read past the end. Text is
 // wrapped at the printable width as the printer wraps it.
+//
+// Bounds, whatever the bytes: reading stops (see `stopped`) as soon as the
+// next block would pass kMaxPaperDots of paper or kMaxBlocks blocks, so a few
+// bytes that feed a great deal of paper (`ESC d 255`, `ESC J 255`) end it
+// early. The layout then holds at most kMaxPaperDots × 72 bytes of image dots
+// (2.3 MiB), kMaxBlocks blocks and 51 notes of at most a few hundred bytes
+// each: a few MiB in all. Time is linear in the bytes read, with no more than
+// a few hundred nanoseconds a byte.
 TicketLayout interpret_escpos(std::span<const std::uint8_t> bytes);
 
 }  // namespace turnora::preview

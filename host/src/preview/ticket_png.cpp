@@ -49,7 +49,6 @@ constexpr Colour kBackdrop{0.898, 0.906, 0.918};
 constexpr Colour kPaper{1.0, 0.996, 0.984};
 constexpr Colour kInk{0.09, 0.09, 0.11};
 
-constexpr int kMaxPictureHeight = 32767;
 constexpr int kPieceGap = kBackdropPixels;
 constexpr int kTrailingPaperDots = 24;  // paper below the last line when no cut ends it
 constexpr double kToothWidth = 8.0;
@@ -66,42 +65,62 @@ void set_colour(cairo_t* cr, Colour c) {
 
 // Where each block goes on its piece of paper, in dots below the piece's
 // first printable row.
+// Heights are 64-bit: any layout is planned without overflow before the
+// picture's height is checked.
 struct Piece {
-    std::vector<std::pair<const Block*, int>> placed;
-    int content_height = 0;
+    std::vector<std::pair<const Block*, std::int64_t>> placed;
+    std::int64_t content_height = 0;
     bool cut = false;
 };
 
-int advance_of(const TextLine& line) {
-    return std::max(kLineSpacingDots, line.height_dots());
+std::int64_t piece_height(const Piece& piece) {
+    return kPaperLeadDots + piece.content_height + (piece.cut ? 0 : kTrailingPaperDots);
 }
 
-std::vector<Piece> plan_pieces(const TicketLayout& layout) {
-    std::vector<Piece> pieces(1);
-    for (const Block& block : layout.blocks) {
+struct Plan {
+    std::vector<Piece> pieces;
+    std::int64_t height = 0;  // of the whole picture
+    bool complete = true;     // false: planning stopped early; `height` is a lower bound
+};
+
+Plan plan_pieces(const TicketLayout& layout) {
+    // A piece that ends up empty after the last cut is not drawn.
+    constexpr std::int64_t kEmptyPiece = kPaperLeadDots + kTrailingPaperDots + kPieceGap;
+    Plan plan;
+    std::vector<Piece>& pieces = plan.pieces;
+    std::int64_t& height = plan.height;
+    pieces.emplace_back();
+    height = kBackdropPixels + kEmptyPiece;
+    for (std::size_t i = 0; i < layout.blocks.size(); ++i) {
+        const Block& block = layout.blocks[i];
         Piece& piece = pieces.back();
-        if (const auto* line = std::get_if<TextLine>(&block)) {
+        const std::int64_t dots = paper_dots(block);
+        if (std::holds_alternative<TextLine>(block) || std::holds_alternative<RasterImage>(block)) {
             piece.placed.emplace_back(&block, piece.content_height);
-            piece.content_height += advance_of(*line);
-        } else if (const auto* image = std::get_if<RasterImage>(&block)) {
-            piece.placed.emplace_back(&block, piece.content_height);
-            piece.content_height += image->height * image->scale_y;
-        } else if (const auto* feed = std::get_if<Feed>(&block)) {
-            piece.content_height += feed->dots;
-        } else if (const auto* cut = std::get_if<Cut>(&block)) {
-            piece.content_height += cut->feed_dots;
+        }
+        piece.content_height += dots;
+        height += dots;
+        if (std::holds_alternative<Cut>(block)) {
+            // A cut piece has no trailing paper; the new piece carries it, with its own
+            // lead and the gap above it.
             piece.cut = true;
             pieces.emplace_back();
+            height += kPaperLeadDots + kPieceGap;
+        }
+        // Until more paper comes, a piece just begun may yet be left out.
+        const bool just_begun = pieces.back().placed.empty() && pieces.back().content_height == 0;
+        const std::int64_t at_least = just_begun ? height - kEmptyPiece : height;
+        if (at_least > kMaxPictureHeight) {
+            height = at_least;
+            plan.complete = i + 1 == layout.blocks.size();
+            return plan;
         }
     }
     if (pieces.size() > 1 && pieces.back().placed.empty() && pieces.back().content_height == 0) {
         pieces.pop_back();
+        height -= kEmptyPiece;
     }
-    return pieces;
-}
-
-int piece_height(const Piece& piece) {
-    return kPaperLeadDots + piece.content_height + (piece.cut ? 0 : kTrailingPaperDots);
+    return plan;
 }
 
 int aligned_left(Alignment alignment, int width) {
@@ -256,17 +275,17 @@ cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned i
 
 Result<std::vector<std::uint8_t>> render_ticket_png(const TicketLayout& layout) {
     using Png = Result<std::vector<std::uint8_t>>;
-    const std::vector<Piece> pieces = plan_pieces(layout);
-
-    long long height = kBackdropPixels;
-    for (const Piece& piece : pieces) {
-        height += piece_height(piece) + kPieceGap;
+    if (layout.stopped) {
+        return Png::fail(*layout.stopped);
     }
+    const Plan plan = plan_pieces(layout);
+    const std::int64_t height = plan.height;
     if (height > kMaxPictureHeight) {
-        return Png::fail("the ticket is " + std::to_string(height) +
-                         " pixels long; a picture holds at most " +
+        return Png::fail("the ticket is " + std::string(plan.complete ? "" : "at least ") +
+                         std::to_string(height) + " pixels long; a picture holds at most " +
                          std::to_string(kMaxPictureHeight));
     }
+    const std::vector<Piece>& pieces = plan.pieces;
 
     Surface surface(
         cairo_image_surface_create(CAIRO_FORMAT_RGB24, kPictureWidth, static_cast<int>(height)));
@@ -281,20 +300,21 @@ Result<std::vector<std::uint8_t>> render_ticket_png(const TicketLayout& layout) 
     const double printable_left = kBackdropPixels + kPaperMarginDots;
     double piece_top = kBackdropPixels;
     for (const Piece& piece : pieces) {
-        draw_paper(cr.get(), piece_top, piece_height(piece), piece.cut);
+        draw_paper(cr.get(), piece_top, static_cast<double>(piece_height(piece)), piece.cut);
         const double origin = piece_top + kPaperLeadDots;
         cairo_save(cr.get());
-        cairo_rectangle(cr.get(), printable_left, origin, kPrintableDots, piece.content_height);
+        cairo_rectangle(cr.get(), printable_left, origin, kPrintableDots,
+                        static_cast<double>(piece.content_height));
         cairo_clip(cr.get());
         for (const auto& [block, offset] : piece.placed) {
             if (const auto* line = std::get_if<TextLine>(block)) {
-                draw_line(painter, *line, printable_left, origin + offset);
+                draw_line(painter, *line, printable_left, origin + static_cast<double>(offset));
             } else if (const auto* image = std::get_if<RasterImage>(block)) {
-                draw_raster(cr.get(), *image, printable_left, origin + offset);
+                draw_raster(cr.get(), *image, printable_left, origin + static_cast<double>(offset));
             }
         }
         cairo_restore(cr.get());
-        piece_top += piece_height(piece) + kPieceGap;
+        piece_top += static_cast<double>(piece_height(piece) + kPieceGap);
     }
 
     cairo_surface_flush(surface.get());

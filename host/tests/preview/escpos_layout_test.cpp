@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -231,6 +232,80 @@ TEST(InterpretEscpos, KeepsAnOrdinaryTicketWhole) {
     };
     EXPECT_EQ(dump(layout), expected);
     EXPECT_TRUE(layout.notes.empty());
+}
+
+Bytes repeated(const Bytes& command, std::size_t times) {
+    Bytes out;
+    out.reserve(command.size() * times);
+    for (std::size_t i = 0; i < times; ++i) {
+        out.insert(out.end(), command.begin(), command.end());
+    }
+    return out;
+}
+
+TEST(InterpretEscpos, StopsOnceThePaperIsLongerThanAPreviewShows) {
+    struct LongCase {
+        const char* name;
+        Bytes bytes;
+        std::size_t blocks;
+        std::string stopped;  // a part of the text; empty: read to the end
+    };
+    // A raster header: GS v 0 m, 65535 bytes a row, 200 rows, then its bytes.
+    Bytes wide_raster = {0x1D, 0x76, 0x30, 0x00, 0xFF, 0xFF, 0xC8, 0x00};
+    wide_raster.resize(wide_raster.size() + std::size_t{65535} * 200, 0xFF);
+    const std::vector<LongCase> cases = {
+        // 128 feeds of 255 dots are 32640 dots; the 129th would pass 32767.
+        {"8.5 million ESC J 255 (25.5 MB)", repeated({0x1B, 0x4A, 0xFF}, 8'500'000), 128,
+         "more than 32767 dots of paper); reading stopped at byte 384 of 25500000"},
+        // Three ESC d 255 are 765 lines of 34 dots; the fourth stops after 198 more.
+        {"ESC d 255 over 100 KB", repeated({0x1B, 0x64, 0xFF}, 33'333), 963,
+         "reading stopped at byte 9 of 99999"},
+        {"a picture taller than any preview",
+         Bytes{0x1D, 0x76, 0x30, 0x00, 0x01, 0x00, 0x40, 0x9C} + Bytes(40000, 0x80), 0,
+         "reading stopped at byte 0 of 40008"},
+        {"cuts without paper between them", repeated({0x1D, 0x56, 0x00}, 10'000), 8192,
+         "more lines, images, feeds and cuts than a preview shows (8192); reading stopped at "
+         "byte 24576"},
+        {"feeds of nothing leave nothing", repeated({0x1B, 0x4A, 0x00}, 1'000'000), 0, ""},
+        {"a picture 65535 bytes wide keeps what is on the paper", wide_raster, 1, ""},
+    };
+    for (const LongCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TicketLayout layout = interpret_escpos(c.bytes);
+        EXPECT_EQ(layout.blocks.size(), c.blocks);
+        if (c.stopped.empty()) {
+            EXPECT_FALSE(layout.stopped) << *layout.stopped;
+        } else {
+            ASSERT_TRUE(layout.stopped);
+            EXPECT_NE(layout.stopped->find(c.stopped), std::string::npos) << *layout.stopped;
+            const auto png = render_ticket_png(layout);
+            ASSERT_FALSE(png.is_ok());
+            EXPECT_EQ(png.error(), *layout.stopped);
+        }
+        std::int64_t paper = 0;
+        for (const Block& block : layout.blocks) {
+            paper += paper_dots(block);
+            if (const auto* image = std::get_if<RasterImage>(&block)) {
+                EXPECT_EQ(image->row_bytes, 72);
+                EXPECT_EQ(image->bits.size(), std::size_t{72} * 200);
+            }
+        }
+        EXPECT_LE(paper, 32767);
+        for (const Note& note : layout.notes) {
+            EXPECT_LE(note.text.size(), 200U) << note.text;
+        }
+    }
+}
+
+TEST(InterpretEscpos, NotesNameLongCommandsByTheirFirstBytes) {
+    // GS ( k with 65535 parameter bytes.
+    const Bytes command = Bytes{0x1D, 0x28, 0x6B, 0xFF, 0xFF} + Bytes(65535, 0x31);
+    const TicketLayout layout = interpret_escpos(command + text("A\n"));
+    ASSERT_EQ(layout.notes.size(), 1U);
+    EXPECT_EQ(layout.notes.front().text,
+              "GS ( command 1D 28 6B FF FF 31 31 31 31 31 31 31 31 31 31 31 … (65540 bytes) is "
+              "not shown in the preview");
+    EXPECT_EQ(dump(layout), std::vector<std::string>{"text left \"A\""});
 }
 
 TEST(InterpretEscpos, SurvivesRandomBytesAndItsReadingDraws) {

@@ -1,11 +1,15 @@
 // `turnora-ctl ticket` run as a support person runs it, on payload files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -70,7 +74,21 @@ struct CtlRun {
     int status = -1;
     std::string out;
     std::string err;
+    long peak_kib = 0;  // the most memory the process held (its maximum resident set)
 };
+
+// Writes `command` `times` times over.
+void write_repeated(const fs::path& path, const Bytes& command, std::size_t times) {
+    std::ofstream out(path, std::ios::binary);
+    std::string block;
+    for (std::size_t i = 0; i < 4096; ++i) {
+        block.append(command.begin(), command.end());
+    }
+    for (; times >= 4096; times -= 4096) {
+        out << block;
+    }
+    out << block.substr(0, times * command.size());
+}
 
 class TicketCommand : public testing::Test {
   protected:
@@ -96,6 +114,45 @@ class TicketCommand : public testing::Test {
         const int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_text(dir_ / "stdout"),
                 read_text(dir_ / "stderr")};
+    }
+
+    // The tool run directly (no shell in between), so the child's resource use
+    // is the tool's own.
+    CtlRun measured_ctl(const std::vector<std::string>& args) const {
+        std::vector<std::string> words = {TURNORA_CTL, "ticket"};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        const std::string out = (dir_ / "stdout").string();
+        const std::string err = (dir_ / "stderr").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, TURNORA_CTL, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        CtlRun run;
+        if (spawned != 0) {
+            ADD_FAILURE() << "cannot start " << TURNORA_CTL;
+            return run;
+        }
+        int status = 0;
+        rusage usage{};
+        if (::wait4(pid, &status, 0, &usage) != pid) {
+            ADD_FAILURE() << "cannot wait for " << TURNORA_CTL;
+            return run;
+        }
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = read_text(out);
+        run.err = read_text(err);
+        run.peak_kib = usage.ru_maxrss;
+        return run;
     }
 
     static std::string quoted(const std::string& word) {
@@ -170,6 +227,48 @@ TEST_F(TicketCommand, DrawsThePreviewForAPngName) {
         ctl({(dir_ / "ticket.bin").string(), "-o", (dir_ / "again.PNG").string()});
     EXPECT_EQ(from_bytes.status, 0) << from_bytes.err;
     EXPECT_EQ(read_bytes(dir_ / "again.PNG"), png);
+}
+
+TEST_F(TicketCommand, RefusesTicketsTooLongToDrawEarlyAndInLittleMemory) {
+    // What the tool holds whatever the file: the file itself (8 MiB at most),
+    // the layout (a few MiB) and the libraries. A sanitizer's own bookkeeping
+    // comes on top of that.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr long kPeakBoundKib = 256 * 1024;
+#else
+    constexpr long kPeakBoundKib = 48 * 1024;
+#endif
+    struct Case {
+        const char* name;
+        Bytes command;
+        std::size_t times;
+        std::string said;
+    };
+    const std::string too_long =
+        "cannot draw the ticket: the ticket is longer than a preview can "
+        "show (more than 32767 dots of paper); reading stopped at byte ";
+    for (const Case& c : {
+             Case{"8.5 million ESC J 255 (25.5 MB)",
+                  {0x1B, 0x4A, 0xFF},
+                  8'500'000,
+                  "is longer than 8388608 bytes, more than any ticket a preview can draw"},
+             Case{"ESC J 255 up to the longest file drawn",
+                  {0x1B, 0x4A, 0xFF},
+                  8 * 1024 * 1024 / 3,
+                  too_long + "384 of 8388606\n"},
+             Case{"ESC d 255, 100 KB", {0x1B, 0x64, 0xFF}, 33'333, too_long + "9 of 99999\n"},
+             Case{"ESC d 255, 300 KB", {0x1B, 0x64, 0xFF}, 100'000, too_long + "9 of 300000\n"},
+         }) {
+        SCOPED_TRACE(c.name);
+        const fs::path in = dir_ / "hostile.bin";
+        write_repeated(in, c.command, c.times);
+        const CtlRun run = measured_ctl({in.string(), "-o", (dir_ / "hostile.png").string()});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(dir_ / "hostile.png"));
+        EXPECT_LT(run.peak_kib, kPeakBoundKib);
+        std::cout << c.name << ": peak " << run.peak_kib / 1024 << " MiB\n";
+    }
 }
 
 TEST_F(TicketCommand, QrCodeInThePreviewScansToTheTrackingAddress) {

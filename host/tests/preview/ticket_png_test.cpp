@@ -174,9 +174,28 @@ TEST(RenderTicketPng, EachCutEndsAPieceOfPaper) {
 
 TEST(RenderTicketPng, RefusesAPictureTallerThanPicturesCanBe) {
     RasterImage tall{1, 40000, 1, 1, Alignment::left, Bytes(40000, 0xFF)};
-    const auto png = render_ticket_png({{tall}, {}});
+    // Planning stops at the block that passes the limit.
+    const auto png = render_ticket_png({{tall, line("after")}, {}, {}});
     ASSERT_FALSE(png.is_ok());
-    EXPECT_NE(png.error().find("at most 32767"), std::string::npos) << png.error();
+    EXPECT_EQ(png.error(),
+              "the ticket is at least 40096 pixels long; a picture holds at most 32767");
+
+    // Feeds whose sum passes what an int holds are refused, not wrapped round.
+    const TicketLayout endless{std::vector<Block>(40000, Feed{65535}), {}, {}};
+    const auto overflowing = render_ticket_png(endless);
+    ASSERT_FALSE(overflowing.is_ok());
+    EXPECT_NE(overflowing.error().find("a picture holds at most 32767"), std::string::npos)
+        << overflowing.error();
+
+    // One line short of the limit draws; the height counts the lead, the
+    // trailing paper and the backdrop above and below.
+    const int fits = 32767 - 24 - 24 - 24 - 24;
+    const Picture tallest = render({{Feed{fits}}, {}, {}});
+    ASSERT_TRUE(tallest.ok());
+    EXPECT_EQ(tallest.height(), 32767);
+    const auto one_more = render_ticket_png({{Feed{fits + 1}}, {}, {}});
+    ASSERT_FALSE(one_more.is_ok());
+    EXPECT_EQ(one_more.error(), "the ticket is 32768 pixels long; a picture holds at most 32767");
 }
 
 TEST(RenderTicketPng, DrawsWhateverTheInterpreterReads) {

@@ -1,12 +1,13 @@
 // turnora-ctl ticket: the bytes `print_ticket` would send for a payload, or a
 // picture of the printed ticket, without printing.
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,12 @@ namespace turnora::ctl {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// The longest ticket file drawn. A ticket the kiosk prints is a few KiB; the
+// most a preview can draw (a full-width picture as tall as a picture can be)
+// is 2.3 MiB. Longer files are refused before they are read.
+constexpr std::uintmax_t kMaxPreviewedBytes = std::uintmax_t{8} * 1024 * 1024;
+constexpr std::uintmax_t kUnlimitedBytes = std::numeric_limits<std::uintmax_t>::max();
 
 constexpr const char* kUsage =
     "usage: turnora-ctl ticket PAYLOAD.json -o OUT\n"
@@ -97,13 +104,37 @@ std::optional<Arguments> parse_arguments(std::span<const std::string_view> args)
     return parsed;
 }
 
-std::optional<Bytes> read_file(const std::string& path) {
+// The file's bytes; at most `limit` of them, refusing a longer file.
+std::optional<Bytes> read_file(const std::string& path, std::uintmax_t limit) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         say("cannot read " + path + ": " + std::strerror(errno));
         return std::nullopt;
     }
-    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto too_long = [&] {
+        say(path + " is longer than " + std::to_string(limit) +
+            " bytes, more than any ticket a preview can draw");
+        return std::nullopt;
+    };
+    Bytes bytes;
+    std::error_code size_error;
+    const std::uintmax_t size = std::filesystem::file_size(path, size_error);
+    if (!size_error) {
+        if (size > limit) {
+            return too_long();
+        }
+        bytes.reserve(static_cast<std::size_t>(size));
+    }
+    // Read in pieces: a file whose size is not known (a pipe) is held to the limit too.
+    std::array<char, 64 * 1024> chunk{};
+    while (in) {
+        in.read(chunk.data(), chunk.size());
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (bytes.size() + got > limit) {
+            return too_long();
+        }
+        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+    }
     if (in.bad()) {
         say("cannot read " + path + ": " + std::strerror(errno));
         return std::nullopt;
@@ -162,16 +193,18 @@ int run_ticket(std::span<const std::string_view> args) {
         std::fputs(usage().c_str(), stderr);
         return 2;
     }
-    const std::optional<Bytes> input = read_file(parsed->input);
+    const bool from_bytes = ends_with_lowercase(parsed->input, ".bin");
+    const bool to_picture = ends_with_lowercase(parsed->output, ".png");
+    const std::optional<Bytes> input =
+        read_file(parsed->input, from_bytes && to_picture ? kMaxPreviewedBytes : kUnlimitedBytes);
     if (!input) {
         return 1;
     }
-    std::optional<Bytes> ticket =
-        ends_with_lowercase(parsed->input, ".bin") ? input : compose(*input, parsed->input);
+    std::optional<Bytes> ticket = from_bytes ? input : compose(*input, parsed->input);
     if (!ticket) {
         return 1;
     }
-    if (ends_with_lowercase(parsed->output, ".png")) {
+    if (to_picture) {
         ticket = preview(*ticket);
         if (!ticket) {
             return 1;
