@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cctype>
 #include <csignal>
@@ -11,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "connection_drop.h"
+#include "connection_threads.h"
 #include "routes.h"
 #include "secrets.h"
 #include "seed.h"
@@ -24,6 +27,8 @@ using Json = nlohmann::ordered_json;
 
 constexpr const char* json_type = "application/json; charset=utf-8";
 constexpr std::size_t max_body_bytes = std::size_t{64} * 1024;
+// Connections served at once, each on its own thread; more wait their turn.
+constexpr std::size_t max_connection_threads = 256;
 
 void reply(httplib::Response& response, int status, const Json& body) {
     response.status = status;
@@ -37,6 +42,40 @@ void reply_error(httplib::Response& response, int status, std::string_view text)
 void reply_method_not_allowed(httplib::Response& response, std::string_view allowed) {
     response.set_header("Allow", std::string(allowed));
     reply_error(response, 405, "method not allowed");
+}
+
+// The whole value of a request header, or "" without one. (The library's own
+// getter hands the value through a C string, which ends at a NUL byte.)
+std::string header_value(const httplib::Request& request, const char* name) {
+    const auto found = request.headers.find(name);
+    return found == request.headers.end() ? std::string() : found->second;
+}
+
+// The request body, at most max_body_bytes of it, whatever its transfer
+// encoding. Nothing when it is longer (answered 413) or cannot be read (400);
+// the connection is then closed, since the rest of the body is left unread.
+std::optional<std::string> read_body(const httplib::ContentReader& read_content,
+                                     httplib::Response& response) {
+    std::string body;
+    bool too_long = false;
+    const bool whole = read_content([&](const char* data, std::size_t size) {
+        if (size > max_body_bytes - body.size()) {
+            too_long = true;
+            return false;
+        }
+        body.append(data, size);
+        return true;
+    });
+    if (whole) {
+        return body;
+    }
+    // The library answers 413 itself for a declared Content-Length past the limit.
+    too_long = too_long || response.status == 413;
+    response.set_header("Connection", "close");
+    reply_error(response, too_long ? 413 : 400,
+                too_long ? "request body longer than " + std::to_string(max_body_bytes) + " bytes"
+                         : std::string("request body cannot be read"));
+    return std::nullopt;
 }
 
 Json catalog_json(const std::vector<CatalogEntry>& entries) {
@@ -90,21 +129,32 @@ DevServer::DevServer(std::unique_ptr<QueueStore> store, const Clock& clock, Serv
       store_(std::move(store)),
       clock_(clock),
       config_(std::move(config)) {
-    http_->new_task_queue = [] { return new httplib::ThreadPool(16); };
+    http_->new_task_queue = [] { return new ConnectionThreads(max_connection_threads); };
     http_->set_payload_max_length(max_body_bytes);
+    http_->set_socket_options([this](socket_t socket) {
+        httplib::default_socket_options(socket);
+        listening_socket_ = socket;
+    });
     if (config_.faults) {
         // One request per connection: browsers silently resend a request whose
         // reused connection closes before any answer, which would hide a dropped one.
         http_->set_keep_alive_max_count(1);
     }
+    // Methods with a body read it here, held to max_body_bytes however it is sent.
     const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
-        handle(request, response);
+        handle(request, "", response);
+    };
+    const auto body_handler = [this](const httplib::Request& request, httplib::Response& response,
+                                     const httplib::ContentReader& read_content) {
+        if (const auto body = read_body(read_content, response)) {
+            handle(request, *body, response);
+        }
     };
     http_->Get(".*", handler);
-    http_->Post(".*", handler);
-    http_->Put(".*", handler);
-    http_->Patch(".*", handler);
-    http_->Delete(".*", handler);
+    http_->Post(".*", body_handler);
+    http_->Put(".*", body_handler);
+    http_->Patch(".*", body_handler);
+    http_->Delete(".*", body_handler);
     http_->Options(".*", handler);
     http_->set_exception_handler(
         [](const httplib::Request&, httplib::Response& response, const std::exception_ptr& error) {
@@ -150,6 +200,12 @@ Result<int> DevServer::bind() {
         return Result<int>::fail("cannot listen on " + config_.bind + ":" +
                                  std::to_string(config_.port));
     }
+    // The library listens with a backlog of 5, so a burst of new connections
+    // (a page's parallel requests, a test) waits a second for each sixth one.
+    // Listening again only lengthens the queue.
+    if (listening_socket_ >= 0) {
+        ::listen(listening_socket_, SOMAXCONN);
+    }
     return Result<int>::ok(port_);
 }
 
@@ -186,8 +242,9 @@ std::string DevServer::base_url() const {
     return "http://" + (v6 ? "[" + config_.bind + "]" : config_.bind) + ":" + std::to_string(port_);
 }
 
-void DevServer::handle(const httplib::Request& request, httplib::Response& response) {
-    const std::string origin = request.get_header_value("Origin");
+void DevServer::handle(const httplib::Request& request, const std::string& body,
+                       httplib::Response& response) {
+    const std::string origin = header_value(request, "Origin");
     const bool api = is_api_path(request.target);
     if (api) {
         response.set_header("Vary", "Origin");
@@ -220,14 +277,14 @@ void DevServer::handle(const httplib::Request& request, httplib::Response& respo
             if (method != "POST") {
                 reply_method_not_allowed(response, "POST, OPTIONS");
             } else if (!apply_fault(fault_route_pin_verify, request, response)) {
-                verify_pin(segment, request, response);
+                verify_pin(segment, body, response);
             }
             return;
         case Resource::tickets:
             if (method != "POST") {
                 reply_method_not_allowed(response, "POST, OPTIONS");
             } else if (!apply_fault(fault_route_tickets, request, response)) {
-                create_ticket(request, response);
+                create_ticket(request, body, response);
             }
             return;
         case Resource::call_next:
@@ -252,7 +309,7 @@ void DevServer::handle(const httplib::Request& request, httplib::Response& respo
             }
             return;
         case Resource::faults:
-            faults(request, response);
+            faults(request, body, response);
             return;
         case Resource::unknown:
             break;
@@ -321,7 +378,7 @@ void DevServer::totem(const std::string& token, httplib::Response& response) {
     reply(response, 200, body);
 }
 
-void DevServer::verify_pin(const std::string& token, const httplib::Request& request,
+void DevServer::verify_pin(const std::string& token, const std::string& request_body,
                            httplib::Response& response) {
     std::optional<UnitRecord> unit;
     {
@@ -332,7 +389,7 @@ void DevServer::verify_pin(const std::string& token, const httplib::Request& req
         reply_error(response, 404, "unknown kiosk token");
         return;
     }
-    const Json body = Json::parse(request.body, nullptr, false);
+    const Json body = Json::parse(request_body, nullptr, false);
     if (!body.is_object() || !body.contains("pin") || !body["pin"].is_string()) {
         reply_error(response, 400, R"(body must be a JSON object with a string "pin")");
         return;
@@ -357,7 +414,7 @@ void DevServer::verify_pin(const std::string& token, const httplib::Request& req
 }
 
 std::optional<UnitRecord> DevServer::bearer_unit(const httplib::Request& request) {
-    const std::string header = request.get_header_value("Authorization");
+    const std::string header = header_value(request, "Authorization");
     constexpr std::string_view scheme = "bearer ";
     if (header.size() <= scheme.size()) {
         return std::nullopt;
@@ -372,14 +429,15 @@ std::optional<UnitRecord> DevServer::bearer_unit(const httplib::Request& request
     return store_->unit_by_token(std::string_view(header).substr(scheme.size()));
 }
 
-void DevServer::create_ticket(const httplib::Request& request, httplib::Response& response) {
+void DevServer::create_ticket(const httplib::Request& request, const std::string& request_body,
+                              httplib::Response& response) {
     const auto unit = bearer_unit(request);
     if (!unit) {
         response.set_header("WWW-Authenticate", "Bearer");
         reply_error(response, 401, "missing or unknown bearer token");
         return;
     }
-    const Json body = Json::parse(request.body, nullptr, false);
+    const Json body = Json::parse(request_body, nullptr, false);
     if (!body.is_object()) {
         reply_error(response, 400, "body must be a JSON object");
         return;
@@ -482,7 +540,8 @@ void DevServer::tracking_page(const std::string& code, httplib::Response& respon
     response.set_content(tracking_page_html(*view), "text/html; charset=utf-8");
 }
 
-void DevServer::faults(const httplib::Request& request, httplib::Response& response) {
+void DevServer::faults(const httplib::Request& request, const std::string& body,
+                       httplib::Response& response) {
     if (!config_.faults) {
         reply_error(response, 404, "not found");
         return;
@@ -505,7 +564,7 @@ void DevServer::faults(const httplib::Request& request, httplib::Response& respo
         reply_method_not_allowed(response, "POST, DELETE");
         return;
     }
-    auto rule = parse_fault_rule(request.body);
+    auto rule = parse_fault_rule(body);
     if (!rule) {
         reply_error(response, 400, rule.error());
         return;

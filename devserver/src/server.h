@@ -55,18 +55,22 @@ class DevServer {
     [[nodiscard]] std::string base_url() const;
 
   private:
-    void handle(const httplib::Request& request, httplib::Response& response);
+    // `body` is the request body, already read (empty for methods without one).
+    void handle(const httplib::Request& request, const std::string& body,
+                httplib::Response& response);
     bool apply_fault(std::string_view route, const httplib::Request& request,
                      httplib::Response& response);
     void hold_until_released();
     void totem(const std::string& token, httplib::Response& response);
-    void verify_pin(const std::string& token, const httplib::Request& request,
+    void verify_pin(const std::string& token, const std::string& request_body,
                     httplib::Response& response);
-    void create_ticket(const httplib::Request& request, httplib::Response& response);
+    void create_ticket(const httplib::Request& request, const std::string& request_body,
+                       httplib::Response& response);
     void call_next(const httplib::Request& request, httplib::Response& response);
     void add_service(const httplib::Request& request, httplib::Response& response);
     void tracking_page(const std::string& code, httplib::Response& response);
-    void faults(const httplib::Request& request, httplib::Response& response);
+    void faults(const httplib::Request& request, const std::string& body,
+                httplib::Response& response);
     std::optional<UnitRecord> bearer_unit(const httplib::Request& request);
 
     std::unique_ptr<httplib::Server> http_;
@@ -74,6 +78,7 @@ class DevServer {
     const Clock& clock_;
     ServerConfig config_;
     int port_ = 0;
+    int listening_socket_ = -1;  // owned by the library
     std::atomic<bool> stopping_{false};
     std::atomic<bool> run_entered_{false};
     std::atomic<bool> run_left_{false};
