@@ -1,8 +1,10 @@
 #include "shell/page_bridge.h"
 
+#include <array>
 #include <utility>
 
 #include "shell/gobject_ptr.h"
+#include "shell/page_origin.h"
 
 namespace turnora::shell {
 
@@ -43,9 +45,13 @@ PageBridge::PageBridge(WebKitUserContentManager* manager, std::string run_key,
                        PageCallHandler handler)
     : manager_(manager), run_key_(std::move(run_key)), handler_(std::move(handler)) {
     const std::string script_text = bridge_script(kHandlerName, run_key_);
-    WebKitUserScript* script =
-        webkit_user_script_new(script_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    // Only the page's own documents get the script (and the key in it), even
+    // if a foreign one reached the top frame past the navigation lock-down.
+    const std::string own_documents = std::string(kPageOrigin) + "/*";
+    const std::array<const gchar*, 2> allow_list = {own_documents.c_str(), nullptr};
+    WebKitUserScript* script = webkit_user_script_new(
+        script_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list.data(), nullptr);
     webkit_user_content_manager_add_script(manager_, script);
     webkit_user_script_unref(script);
 
