@@ -70,6 +70,19 @@ std::string read_text(const fs::path& path) {
     return {bytes.begin(), bytes.end()};
 }
 
+// AddressSanitizer's shadow memory and quarantine count towards the peak.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
 struct CtlRun {
     int status = -1;
     std::string out;
@@ -233,11 +246,7 @@ TEST_F(TicketCommand, RefusesTicketsTooLongToDrawEarlyAndInLittleMemory) {
     // What the tool holds whatever the file: the file itself (8 MiB at most),
     // the layout (a few MiB) and the libraries. A sanitizer's own bookkeeping
     // comes on top of that.
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr long kPeakBoundKib = 256 * 1024;
-#else
-    constexpr long kPeakBoundKib = 48 * 1024;
-#endif
+    constexpr long kPeakBoundKib = (kUnderAddressSanitizer ? 256 : 48) * 1024;
     struct Case {
         const char* name;
         Bytes command;
