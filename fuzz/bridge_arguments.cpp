@@ -22,7 +22,7 @@ turnora::bridge::CommandHandlers handlers() {
         return Result<std::vector<bridge::PrinterInfo>>::ok(
             {bridge::PrinterInfo{"Recibo", true}, bridge::PrinterInfo{"Caixa \xff", false}});
     };
-    h.print_ticket = [](const AppHandle&, const bridge::PrintTicketPayload& payload) {
+    h.print_ticket = [](const bridge::PrintTicketPayload& payload) {
         const std::string line = bridge::describe(payload);
         promise(line.starts_with("PrintTicketPayload { "), "describe names the record");
         return ok_status();
@@ -41,10 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     static const turnora::bridge::CommandHandlers kHandlers = handlers();
-    static const turnora::AppHandle kApp(std::nullopt, std::nullopt);
     for (const char* command : {"print_ticket", "save_totem_token", "get_printers",
                                 "get_totem_token", "remove_totem_token", "print_tickets"}) {
-        const Result<Json> outcome = turnora::bridge::dispatch(command, args, kHandlers, kApp);
+        const Result<Json> outcome = turnora::bridge::dispatch(command, args, kHandlers);
         const std::string text = turnora::bridge::to_json_text(
             outcome.is_ok() ? outcome.value() : Json(outcome.error()));
         promise(Json::accept(text), "every outcome is valid JSON");

@@ -7,10 +7,10 @@ namespace {
 
 // How describe() shows each kind of field.
 std::string shown(const std::string& text) {
-    return quote_text(text);
+    return quote_text(logged_part(text)) + truncation_note(text);
 }
 std::string shown(const std::optional<std::string>& text) {
-    return text ? "Some(" + quote_text(*text) + ")" : "None";
+    return text ? "Some(" + shown(*text) + ")" : "None";
 }
 std::string shown(std::uint64_t number) {
     return std::to_string(number);

@@ -64,6 +64,8 @@ std::string_view kind_words(const PayloadField& field);
 
 // One-line rendering for the "[print_ticket] payload: " log line:
 // PrintTicketPayload { printer_name: Some("X"), ticket_id: 1, ... }
+// A text longer than kMostLoggedBytes shows its first part and then says so:
+// service_name: "AAAA…A"…(truncated, 104857600 bytes)
 std::string describe(const PrintTicketPayload& payload);
 
 }  // namespace turnora::bridge

@@ -72,4 +72,23 @@ std::string quote_text(std::string_view text) {
     return out;
 }
 
+std::string_view logged_part(std::string_view text) {
+    if (text.size() <= kMostLoggedBytes) {
+        return text;
+    }
+    std::size_t end = kMostLoggedBytes;
+    // Back to the first byte of the character the limit falls in.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0U) == 0x80U) {
+        --end;
+    }
+    return text.substr(0, end);
+}
+
+std::string truncation_note(std::string_view text) {
+    if (text.size() <= kMostLoggedBytes) {
+        return {};
+    }
+    return "…(truncated, " + std::to_string(text.size()) + " bytes)";
+}
+
 }  // namespace turnora::bridge

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "bridge/quoted_text.h"
 #include "ticket/created_at.h"
 #include "ticket/escpos.h"
 #include "ticket/qrcode.h"
@@ -36,7 +37,8 @@ void append_footer(Bytes& out, const bridge::PrintTicketPayload& payload, const 
         return;
     }
     const std::string& url = *payload.tracking_url;
-    log("[print_ticket] Generating QR code for URL: " + url);
+    log("[print_ticket] Generating QR code for URL: " + std::string(bridge::logged_part(url)) +
+        bridge::truncation_note(url));
     auto qr = qr_raster_block(url);
     if (qr) {
         out.insert(out.end(), qr.value().begin(), qr.value().end());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "bridge/print_ticket_payload.h"
 #include "bridge/quoted_text.h"
 
@@ -23,6 +25,32 @@ TEST(Describe, RendersEveryFieldInOrder) {
               "18446744073709551615, ticket_label: \"\", service_name: \"\", service_color: "
               "Some(\"#fff\"), priority_name: \"\", unit_name: \"\", workspace_name: \"\", "
               "created_at: \"\", tracking_url: None }");
+}
+
+TEST(Describe, CutsEachLongTextAndSaysSo) {
+    PrintTicketPayload payload{};
+    payload.service_name = std::string(100'000'000, 'S');
+    // 255 bytes, then a two-byte character across the 256-byte limit.
+    payload.unit_name = std::string(255, 'u') + "ç";
+    payload.tracking_url = std::string(256, 'h');
+    payload.printer_name = std::string(300, '"');
+    const std::string line = describe(payload);
+    EXPECT_LT(line.size(), 2000U);
+    EXPECT_NE(
+        line.find("service_name: \"" + std::string(256, 'S') + "\"…(truncated, 100000000 bytes), "),
+        std::string::npos);
+    EXPECT_NE(line.find("unit_name: \"" + std::string(255, 'u') + "\"…(truncated, 257 bytes), "),
+              std::string::npos);
+    // Exactly at the limit the text is whole.
+    EXPECT_NE(line.find("tracking_url: Some(\"" + std::string(256, 'h') + "\") }"),
+              std::string::npos);
+    // The cut is made before quoting: 256 quotes are shown, each escaped.
+    std::string escaped_quotes;
+    for (int i = 0; i < 256; ++i) {
+        escaped_quotes += "\\\"";
+    }
+    EXPECT_NE(line.find("printer_name: Some(\"" + escaped_quotes + "\"…(truncated, 300 bytes))"),
+              std::string::npos);
 }
 
 TEST(QuoteText, EscapesQuotesBackslashesAndControlsOnly) {

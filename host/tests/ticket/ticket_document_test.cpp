@@ -236,5 +236,15 @@ TEST_F(TicketDocument, GoldenTicket) {
                         "[print_ticket] QR code data added to print buffer"}));
 }
 
+TEST_F(TicketDocument, LogsALongTrackingAddressCutShort) {
+    PrintTicketPayload payload = base_payload();
+    payload.tracking_url = "https://fila.example.com/t/" + std::string(100'000, 'x');
+    build(payload);
+    ASSERT_FALSE(log_.empty());
+    EXPECT_EQ(log_.front(),
+              "[print_ticket] Generating QR code for URL: https://fila.example.com/t/" +
+                  std::string(256 - 27, 'x') + "…(truncated, 100027 bytes)");
+}
+
 }  // namespace
 }  // namespace turnora::ticket
