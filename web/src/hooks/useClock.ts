@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'preact/hooks';
-import { CLOCK_TICK_MS } from '../kiosk/timing';
+import { CLOCK_SLACK_MS } from '../kiosk/timing';
 
 const dateFormat = new Intl.DateTimeFormat('pt-BR', {
   weekday: 'long',
@@ -18,12 +18,22 @@ export function formatTime(date: Date): string {
   return `${two(date.getHours())}:${two(date.getMinutes())}`;
 }
 
-/** The current date and time, renewed every second while the caller is shown. */
+/** Milliseconds from `now` until just after the next turn of the minute. */
+export function msUntilNextMinute(now: Date): number {
+  return 60_000 - (now.getSeconds() * 1_000 + now.getMilliseconds()) + CLOCK_SLACK_MS;
+}
+
+/**
+ * The current date and time while the caller is shown. It shows minutes, so it
+ * wakes the page once a minute, just after the minute turns, rather than every
+ * second; each wake reads the wall clock afresh, so a clock set forward or back
+ * is caught up with at the next turn.
+ */
 export function useClock(): { formattedDate: string; formattedTime: string } {
   const [now, setNow] = useState(() => new Date());
   useEffect(() => {
-    const timer = setInterval(() => setNow(new Date()), CLOCK_TICK_MS);
-    return () => clearInterval(timer);
-  }, []);
+    const timer = setTimeout(() => setNow(new Date()), msUntilNextMinute(now));
+    return () => clearTimeout(timer);
+  }, [now]);
   return { formattedDate: formatDate(now), formattedTime: formatTime(now) };
 }

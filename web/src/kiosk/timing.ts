@@ -4,10 +4,20 @@ export const RETURN_TO_WELCOME_MS = 10_000;
 export const IDLE_TIMEOUT_MS = 30_000;
 /** The attract loop shows each advert for this long. */
 export const ATTRACT_ROTATION_MS = 8_000;
+/** The next advert fades in over this long... */
+export const ATTRACT_FADE_MS = 600;
+/**
+ * ...drawn in this many steps. Each step repaints the whole advert, which a
+ * kiosk without a graphics processor pays in CPU: a fade drawn at the
+ * screen's frame rate would cost more than all the rest of its idle time.
+ */
+export const ATTRACT_FADE_STEPS = 4;
+/** The indicator's dots change width over this long, in the same steps. */
+export const ATTRACT_DOT_MS = 200;
 /** A gap this long between taps on the administrator toggle ends the series. */
 export const ADMIN_TAP_RESET_MS = 2_000;
-/** The clock is renewed this often. */
-export const CLOCK_TICK_MS = 1_000;
+/** The clock shows minutes: it is renewed this long after each turn of the minute. */
+export const CLOCK_SLACK_MS = 50;
 /** Taps on the administrator toggle that unlock the printer choice. */
 export const ADMIN_TAPS_TO_UNLOCK = 3;
 /** While the attract loop runs, the unit's data is loaded again this often. */

@@ -2,7 +2,8 @@ import { useEffect, useState } from 'preact/hooks';
 import { Wordmark } from '../components/Wordmark';
 import { useClock } from '../hooks/useClock';
 import { useTapConsumedOnLeave } from '../hooks/useTapConsumedOnLeave';
-import { ATTRACT_ROTATION_MS } from '../kiosk/timing';
+import { ATTRACT_FADE_MS, ATTRACT_FADE_STEPS, ATTRACT_ROTATION_MS } from '../kiosk/timing';
+import { changeAt, LAST_CHANGE_STEP } from './advertChange';
 
 const ADVERTS = [
   { picture: '/ad_coffee.png', caption: 'Parceiro da unidade' },
@@ -17,14 +18,33 @@ interface AttractLoopProps {
 /** Turns the adverts while the kiosk is idle; each showing starts at the first one. */
 export function AttractLoop({ onDismiss }: AttractLoopProps) {
   const { formattedTime } = useClock();
-  const [current, setCurrent] = useState(0);
+  // The advert shown, the one it replaced (-1: none) and how far the change between them has gone.
+  const [{ current, previous, step }, setShown] = useState({ current: 0, previous: -1, step: LAST_CHANGE_STEP });
   // The touch that ends the loop must not go on to press what shows next.
   useTapConsumedOnLeave();
 
   useEffect(() => {
-    const timer = setInterval(() => setCurrent((index) => (index + 1) % ADVERTS.length), ATTRACT_ROTATION_MS);
+    const timer = setInterval(
+      () => setShown((shown) => ({ current: (shown.current + 1) % ADVERTS.length, previous: shown.current, step: 0 })),
+      ATTRACT_ROTATION_MS,
+    );
     return () => clearInterval(timer);
   }, []);
+
+  // The change is drawn in a few steps of its own, not by CSS transitions,
+  // which would repaint the advert at the screen's frame rate.
+  useEffect(() => {
+    if (step >= LAST_CHANGE_STEP) return undefined;
+    const timer = setTimeout(
+      () => setShown((shown) => ({ ...shown, step: shown.step + 1 })),
+      ATTRACT_FADE_MS / ATTRACT_FADE_STEPS,
+    );
+    return () => clearTimeout(timer);
+  }, [current, step]);
+
+  const change = changeAt(step);
+  const opacityOf = (index: number) => (index === current ? change.fade : index === previous ? 1 - change.fade : 0);
+  const dotOpening = (index: number) => (index === current ? change.dot : index === previous ? 1 - change.dot : 0);
 
   return (
     <div className="totem-frame totem-frame--dark stage-dark attract-screen" onClick={onDismiss}>
@@ -39,7 +59,11 @@ export function AttractLoop({ onDismiss }: AttractLoopProps) {
           <span className="attract-eyebrow">{ADVERTS[current]?.caption}</span>
           <div className="attract-dots" aria-hidden="true">
             {ADVERTS.map((advert, index) => (
-              <span key={advert.picture} className={index === current ? 'attract-dot active' : 'attract-dot'} />
+              <span
+                key={advert.picture}
+                className={index === current ? 'attract-dot active' : 'attract-dot'}
+                style={{ '--dot-opening': dotOpening(index) }}
+              />
             ))}
           </div>
         </div>
@@ -48,7 +72,7 @@ export function AttractLoop({ onDismiss }: AttractLoopProps) {
             <div
               key={advert.picture}
               className={index === current ? 'ad-slide active' : 'ad-slide'}
-              style={{ backgroundImage: `url("${advert.picture}")` }}
+              style={{ backgroundImage: `url("${advert.picture}")`, opacity: opacityOf(index) }}
             />
           ))}
           <span className="attract-ad-badge" aria-hidden="true">

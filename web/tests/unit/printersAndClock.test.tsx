@@ -2,7 +2,8 @@ import { render, screen } from '@testing-library/preact';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { PrinterModal } from '../../src/components/PrinterModal';
 import type { PrinterInfo } from '../../src/host/bridge';
-import { formatDate, formatTime } from '../../src/hooks/useClock';
+import { formatDate, formatTime, msUntilNextMinute } from '../../src/hooks/useClock';
+import { changeAt, LAST_CHANGE_STEP } from '../../src/screens/advertChange';
 import { ServicesContext } from '../../src/services';
 import { deferred, fakeHost, fakeServer, services, settle, user } from './fakes';
 
@@ -63,5 +64,24 @@ describe('clock', () => {
   ])('writes %s as %s · %s', (date, expectedDate, expectedTime) => {
     expect(formatDate(date)).toBe(expectedDate);
     expect(formatTime(date)).toBe(expectedTime);
+  });
+
+  it.each([
+    [new Date(2026, 11, 17, 9, 5, 0, 0), 60_050],
+    [new Date(2026, 11, 17, 9, 5, 59, 999), 51],
+    [new Date(2026, 11, 17, 9, 5, 30, 500), 29_550],
+  ])('wakes at %s just after the next minute turns, in %i ms', (date, expected) => {
+    expect(msUntilNextMinute(date)).toBe(expected);
+  });
+});
+
+describe('advert change', () => {
+  it('ends with the new advert and its dot fully shown, and moves forward at every step', () => {
+    expect(changeAt(LAST_CHANGE_STEP)).toEqual({ fade: 1, dot: 1 });
+    const steps = Array.from({ length: LAST_CHANGE_STEP + 1 }, (_, step) => changeAt(step));
+    for (let i = 1; i < steps.length; i += 1) {
+      expect(steps[i]!.fade).toBeGreaterThan(steps[i - 1]!.fade);
+    }
+    expect(steps[0]!.fade).toBeGreaterThan(0);
   });
 });
