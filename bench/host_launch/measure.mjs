@@ -20,6 +20,8 @@ import { tmpdir } from "node:os";
 import { extname, join, normalize } from "node:path";
 import { parseArgs } from "node:util";
 
+import { contentTypeOf } from "../lib/content_types.mjs";
+
 const { values: opts } = parseArgs({
   options: {
     host: { type: "string" },
@@ -38,11 +40,6 @@ const restMs = Number(opts["rest-ms"]);
 
 const BEACON_SNIPPET = (address) =>
   `<script>addEventListener("load", () => { fetch(${JSON.stringify(address)}, { mode: "no-cors", cache: "no-store" }).catch(() => {}); }, { once: true });</script>`;
-
-const TYPES = {
-  ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml",
-  ".png": "image/jpeg", ".woff2": "font/woff2", ".json": "application/json",
-};
 
 // ---- the loopback server: build folder for Chromium, and the beacon ----
 const waiting = new Map(); // run id -> resolve(time)
@@ -71,7 +68,7 @@ const server = createServer((req, res) => {
     const snippet = BEACON_SNIPPET(`/__loaded?run=${run}`);
     body = Buffer.from(body.toString("utf8").replace(/<head>/i, (h) => h + snippet));
   }
-  res.writeHead(200, { "content-type": TYPES[extname(file)] ?? "application/octet-stream" });
+  res.writeHead(200, { "content-type": contentTypeOf(extname(file), body) });
   res.end(body);
 });
 await new Promise((r) => server.listen(0, "127.0.0.1", r));
