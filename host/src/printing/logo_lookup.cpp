@@ -25,7 +25,11 @@ std::optional<std::vector<std::uint8_t>> find_logo_block(
     for (const auto& path : candidates) {
         std::error_code error;
         if (std::filesystem::exists(path, error)) {
-            return ticket::logo_block_from_png_file(path);
+            auto block = ticket::logo_block_from_png_file(path);
+            if (!block) {
+                return std::nullopt;
+            }
+            return std::move(block).value();
         }
     }
     return std::nullopt;

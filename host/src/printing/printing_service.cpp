@@ -1,5 +1,6 @@
 #include "printing/printing_service.h"
 
+#include <memory>
 #include <utility>
 
 #include "platform/files.h"
@@ -22,6 +23,7 @@ PrintingService::PrintingService(LogSink log, std::shared_ptr<platform::PrintSys
     : log_(std::move(log)),
       print_system_(std::move(print_system)),
       logo_candidates_(std::move(logo_candidates)),
+      logo_cache_(std::make_shared<LogoCache>(log_)),
       ticket_folder_(std::move(ticket_folder)) {}
 
 PrintingService PrintingService::native(LogSink log, const AppHandle& app) {
@@ -36,7 +38,8 @@ Result<std::vector<bridge::PrinterInfo>> PrintingService::get_printers() const {
 
 Status PrintingService::print_ticket(const bridge::PrintTicketPayload& payload) const {
     log_("[print_ticket] payload: " + bridge::describe(payload));
-    const std::vector<std::uint8_t> bytes = build_ticket_bytes(payload, logo_candidates_, log_);
+    const std::vector<std::uint8_t> bytes =
+        ticket::compose_ticket_bytes(payload, logo_cache_->block_for(logo_candidates_), log_);
     return deliver_ticket(bytes, payload.ticket_id, payload.printer_name, *print_system_,
                           ticket_folder_(), log_);
 }

@@ -12,6 +12,7 @@
 #include "common/log.h"
 #include "common/result.h"
 #include "platform/print_system.h"
+#include "printing/logo_cache.h"
 
 namespace turnora::printing {
 
@@ -21,7 +22,9 @@ std::vector<std::uint8_t> build_ticket_bytes(
     const bridge::PrintTicketPayload& payload,
     const std::vector<std::filesystem::path>& logo_candidates, const LogSink& log);
 
-// `get_printers` and `print_ticket` on a print system.
+// `get_printers` and `print_ticket` on a print system. The logo is looked for
+// anew for every ticket, but its block is made again only when the file found
+// changes.
 class PrintingService {
   public:
     // `ticket_folder` is asked anew for every ticket.
@@ -42,6 +45,8 @@ class PrintingService {
     LogSink log_;
     std::shared_ptr<platform::PrintSystem> print_system_;
     std::vector<std::filesystem::path> logo_candidates_;
+    // Shared by copies of the service; it locks itself.
+    std::shared_ptr<LogoCache> logo_cache_;
     std::function<std::filesystem::path()> ticket_folder_;
 };
 

@@ -1,35 +1,8 @@
 #include "ticket/grey_image.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace turnora::ticket {
-
-namespace {
-
-// Rec. 709 weights in 16-bit fixed point; they add up to exactly 65536.
-constexpr std::uint32_t kRed = 13933;
-constexpr std::uint32_t kGreen = 46871;
-constexpr std::uint32_t kBlue = 4732;
-static_assert(kRed + kGreen + kBlue == 65536);
-
-}  // namespace
-
-GreyImage to_grey(ColourImage image) {
-    GreyImage grey{image.width, image.height, {}};
-    if (image.channels == 1) {
-        grey.pixels = std::move(image.pixels);
-        return grey;
-    }
-    const std::size_t count = image.width * image.height;
-    grey.pixels.resize(count);
-    const std::uint8_t* rgb = image.pixels.data();
-    for (std::size_t i = 0; i < count; ++i, rgb += 3) {
-        grey.pixels[i] = static_cast<std::uint8_t>(
-            (kRed * rgb[0] + kGreen * rgb[1] + kBlue * rgb[2] + 32768) >> 16);
-    }
-    return grey;
-}
 
 Region dark_bounds(const GreyImage& image) {
     std::size_t left = image.width;

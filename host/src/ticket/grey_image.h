@@ -17,18 +17,15 @@ struct GreyImage {
     }
 };
 
-// Decoded colour pixels: 1 channel (grey) or 3 (red, green, blue), 8 bits each,
-// interleaved, row after row from the top.
-struct ColourImage {
-    std::size_t width = 0;
-    std::size_t height = 0;
-    int channels = 0;                  // 1 or 3
-    std::vector<std::uint8_t> pixels;  // width * height * channels
-};
-
-// Grey by the Rec. 709 luma weights 0.2126 R + 0.7152 G + 0.0722 B, rounded;
-// grey input is kept as it is (the weights add up to 1).
-GreyImage to_grey(ColourImage image);
+// Grey by the Rec. 709 luma weights 0.2126 R + 0.7152 G + 0.0722 B, rounded
+// (16-bit fixed point weights that add up to exactly 65536).
+constexpr std::uint8_t grey_of(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    constexpr std::uint32_t kRed = 13933;
+    constexpr std::uint32_t kGreen = 46871;
+    constexpr std::uint32_t kBlue = 4732;
+    static_assert(kRed + kGreen + kBlue == 65536);
+    return static_cast<std::uint8_t>((kRed * red + kGreen * green + kBlue * blue + 32768) >> 16);
+}
 
 // A pixel darker than this is dark: it bounds the artwork and prints black.
 inline constexpr std::uint8_t kDarkBelow = 128;

@@ -1,6 +1,7 @@
 #include "ticket/logo.h"
 
 #include <cmath>
+#include <utility>
 
 #include "ticket/dot_bitmap.h"
 #include "ticket/lanczos.h"
@@ -50,13 +51,17 @@ std::optional<std::vector<std::uint8_t>> logo_block_from_image(const GreyImage& 
     return raster_block(bitmap);
 }
 
-std::optional<std::vector<std::uint8_t>> logo_block_from_png_file(
-    const std::filesystem::path& path) {
-    auto decoded = decode_png_file(path);
+Result<std::vector<std::uint8_t>> logo_block_from_png_file(const std::filesystem::path& path) {
+    using Block = Result<std::vector<std::uint8_t>>;
+    const auto decoded = decode_png_file(path);
     if (!decoded) {
-        return std::nullopt;
+        return Block::fail(decoded.error());
     }
-    return logo_block_from_image(to_grey(std::move(decoded).value()));
+    auto block = logo_block_from_image(decoded.value());
+    if (!block) {
+        return Block::fail("picture too tall to print");
+    }
+    return Block::ok(std::move(*block));
 }
 
 }  // namespace turnora::ticket

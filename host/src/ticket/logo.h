@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/result.h"
 #include "ticket/grey_image.h"
 
 namespace turnora::ticket {
@@ -28,9 +29,8 @@ DotSize logo_print_size(std::size_t width, std::size_t height);
 // an empty picture or one whose printed height passes 65535.
 std::optional<std::vector<std::uint8_t>> logo_block_from_image(const GreyImage& image);
 
-// The logo block of the PNG file at `path`: nothing when it cannot be read,
-// is not a PNG or cannot be used.
-std::optional<std::vector<std::uint8_t>> logo_block_from_png_file(
-    const std::filesystem::path& path);
+// The logo block of the PNG file at `path`, or why it cannot be printed (it
+// cannot be read, is not a PNG, is too big or has nothing to print).
+Result<std::vector<std::uint8_t>> logo_block_from_png_file(const std::filesystem::path& path);
 
 }  // namespace turnora::ticket

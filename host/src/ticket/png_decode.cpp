@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/c_file.h"
 
@@ -68,33 +69,21 @@ struct ReadStructs {
     ~ReadStructs() { png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr); }
 };
 
-// Bytes a decoded picture of this header takes at its own depth and channels.
-bool fits_in_budget(png_uint_32 width, png_uint_32 height, int colour_type, int bit_depth,
-                    bool has_transparency) {
-    std::uint64_t channels = 1;
-    switch (colour_type) {
-        case PNG_COLOR_TYPE_GRAY_ALPHA:
-            channels = 2;
-            break;
-        case PNG_COLOR_TYPE_RGB:
-            channels = 3;
-            break;
-        case PNG_COLOR_TYPE_PALETTE:
-            channels = has_transparency ? 4 : 3;
-            break;
-        case PNG_COLOR_TYPE_RGB_ALPHA:
-            channels = 4;
-            break;
-        default:
-            break;
+// Where the pixels of one row of the picture go, turned to grey: `samples` holds
+// `count` pixels of `channels` (1 or 3) bytes, the first for column `x`, the
+// next ones every `step` columns.
+void put_grey(const std::uint8_t* samples, int channels, std::size_t count, std::uint8_t* row,
+              std::size_t x, std::size_t step) {
+    for (std::size_t i = 0; i < count; ++i, x += step) {
+        const std::uint8_t* pixel = samples + i * static_cast<std::size_t>(channels);
+        row[x] = channels == 1 ? pixel[0] : grey_of(pixel[0], pixel[1], pixel[2]);
     }
-    const std::uint64_t per_pixel = channels * (bit_depth == 16 ? 2 : 1);
-    return height == 0 || width <= kMaxDecodedBytes / per_pixel / height;
 }
 
-// Everything that libpng may leave by longjmp happens in here, and `out` lives
-// in the caller, so the jump skips no destructor.
-bool read_pixels(png_structp png, png_infop info, Source& source, ColourImage& out) {
+// Everything that libpng may leave by longjmp happens in here, and `out` and
+// `row` live in the caller, so the jump skips no destructor.
+bool read_pixels(png_structp png, png_infop info, Source& source, GreyImage& out,
+                 std::vector<std::uint8_t>& row) {
     if (setjmp(png_jmpbuf(png)) != 0) {
         return false;
     }
@@ -104,13 +93,16 @@ bool read_pixels(png_structp png, png_infop info, Source& source, ColourImage& o
 
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
-    const int colour_type = png_get_color_type(png, info);
-    const int bit_depth = png_get_bit_depth(png, info);
-    if (!fits_in_budget(width, height, colour_type, bit_depth,
-                        png_get_valid(png, info, PNG_INFO_tRNS) != 0)) {
-        remember(source, "picture too big to decode");
+    if (width > kMaxPictureSide || height > kMaxPictureSide) {
+        std::snprintf(source.message.data(), source.message.size(),
+                      "picture too big to decode: %lu x %lu pixels (at most %lu x %lu)",
+                      static_cast<unsigned long>(width), static_cast<unsigned long>(height),
+                      static_cast<unsigned long>(kMaxPictureSide),
+                      static_cast<unsigned long>(kMaxPictureSide));
         return false;
     }
+    const int colour_type = png_get_color_type(png, info);
+    const int bit_depth = png_get_bit_depth(png, info);
     if (colour_type == PNG_COLOR_TYPE_PALETTE) {
         png_set_palette_to_rgb(png);
     }
@@ -123,7 +115,9 @@ bool read_pixels(png_structp png, png_infop info, Source& source, ColourImage& o
     if ((colour_type & PNG_COLOR_MASK_ALPHA) != 0) {
         png_set_strip_alpha(png);
     }
-    const int passes = png_set_interlace_handling(png);
+    // Interlaced pictures are read pass by pass, each pass's pixels put in
+    // their places, rather than through a whole colour picture.
+    const bool interlaced = png_get_interlace_type(png, info) == PNG_INTERLACE_ADAM7;
     png_read_update_info(png, info);
 
     const int channels = png_get_channels(png, info);
@@ -134,30 +128,46 @@ bool read_pixels(png_structp png, png_infop info, Source& source, ColourImage& o
     }
     out.width = width;
     out.height = height;
-    out.channels = channels;
-    out.pixels.resize(row_bytes * height);
-    for (int pass = 0; pass < passes; ++pass) {
+    out.pixels.resize(std::size_t{width} * height);
+    row.resize(row_bytes);
+    if (!interlaced) {
         for (png_uint_32 y = 0; y < height; ++y) {
-            png_read_row(png, out.pixels.data() + y * row_bytes, nullptr);
+            png_read_row(png, row.data(), nullptr);
+            put_grey(row.data(), channels, width, out.pixels.data() + std::size_t{y} * width, 0, 1);
+        }
+        return true;
+    }
+    for (int pass = 0; pass < PNG_INTERLACE_ADAM7_PASSES; ++pass) {
+        const png_uint_32 columns = PNG_PASS_COLS(width, pass);
+        const png_uint_32 rows = PNG_PASS_ROWS(height, pass);
+        if (columns == 0 || rows == 0) {
+            continue;  // libpng skips empty passes too
+        }
+        for (png_uint_32 pass_row = 0; pass_row < rows; ++pass_row) {
+            png_read_row(png, row.data(), nullptr);
+            const std::size_t y = PNG_ROW_FROM_PASS_ROW(pass_row, pass);
+            put_grey(row.data(), channels, columns, out.pixels.data() + y * width,
+                     PNG_COL_FROM_PASS_COL(0, pass), std::size_t{1} << PNG_PASS_COL_SHIFT(pass));
         }
     }
     return true;
 }
 
-Result<ColourImage> decode(Source& source, std::span<const std::uint8_t> signature) {
+Result<GreyImage> decode(Source& source, std::span<const std::uint8_t> signature) {
     if (signature.size() < kSignatureBytes ||
         png_sig_cmp(signature.data(), 0, kSignatureBytes) != 0) {
-        return Result<ColourImage>::fail("not a PNG file");
+        return Result<GreyImage>::fail("not a PNG file");
     }
     const ReadStructs structs(source);
     if (structs.png == nullptr || structs.info == nullptr) {
-        return Result<ColourImage>::fail("out of memory");
+        return Result<GreyImage>::fail("out of memory");
     }
-    ColourImage image;
-    if (!read_pixels(structs.png, structs.info, source, image)) {
-        return Result<ColourImage>::fail(source.message.data());
+    GreyImage image;
+    std::vector<std::uint8_t> row;
+    if (!read_pixels(structs.png, structs.info, source, image, row)) {
+        return Result<GreyImage>::fail(source.message.data());
     }
-    return Result<ColourImage>::ok(std::move(image));
+    return Result<GreyImage>::ok(std::move(image));
 }
 
 struct FileCloser {
@@ -166,7 +176,7 @@ struct FileCloser {
 
 }  // namespace
 
-Result<ColourImage> decode_png(std::span<const std::uint8_t> bytes) {
+Result<GreyImage> decode_png(std::span<const std::uint8_t> bytes) {
     Source source;
     source.data = bytes.data();
     source.size = bytes.size();
@@ -174,10 +184,10 @@ Result<ColourImage> decode_png(std::span<const std::uint8_t> bytes) {
     return decode(source, bytes.first(source.position));
 }
 
-Result<ColourImage> decode_png_file(const std::filesystem::path& path) {
+Result<GreyImage> decode_png_file(const std::filesystem::path& path) {
     const std::unique_ptr<std::FILE, FileCloser> file(open_for_reading(path));
     if (!file) {
-        return Result<ColourImage>::fail(std::string("cannot open: ") + std::strerror(errno));
+        return Result<GreyImage>::fail(std::string("cannot open: ") + std::strerror(errno));
     }
     std::array<std::uint8_t, kSignatureBytes> signature{};
     const std::size_t got = std::fread(signature.data(), 1, signature.size(), file.get());

@@ -9,18 +9,19 @@
 
 namespace turnora::ticket {
 
-// The most memory a picture may take once decoded (at its own channel count
-// and bit depth); larger pictures are refused before anything is allocated.
-inline constexpr std::uint64_t kMaxDecodedBytes = 512ull * 1024 * 1024;
+// The widest and tallest picture decoded; a header announcing more is refused
+// before any pixel memory is allocated (8192 x 8192 grey is 64 MiB).
+inline constexpr std::uint32_t kMaxPictureSide = 8192;
 
-// Decodes a PNG of any colour type and bit depth to 8-bit grey or RGB pixels:
-// palettes expanded, 16-bit samples scaled, alpha and transparency dropped
-// (a transparent pixel keeps the colour it holds). Fails with a text when the
+// Decodes a PNG of any colour type and bit depth to 8-bit grey (to_grey's
+// weights), row by row, so only one byte a pixel is ever held: palettes
+// expanded, 16-bit samples scaled, alpha and transparency dropped (a
+// transparent pixel keeps the colour it holds). Fails with a text when the
 // data is not a PNG, is damaged, or is too big.
-Result<ColourImage> decode_png(std::span<const std::uint8_t> bytes);
+Result<GreyImage> decode_png(std::span<const std::uint8_t> bytes);
 
 // The same, reading the file at `path` (which may be anything: a folder or a
 // file of another format fails).
-Result<ColourImage> decode_png_file(const std::filesystem::path& path);
+Result<GreyImage> decode_png_file(const std::filesystem::path& path);
 
 }  // namespace turnora::ticket

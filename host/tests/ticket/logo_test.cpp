@@ -2,6 +2,7 @@
 #include <png.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/ticket_files.h"
@@ -36,7 +37,13 @@ Bytes bits_of(const Bytes& block) {
 // Every test writes its logo into a fresh, empty working directory.
 class LogoFiles : public ::testing::Test {
   protected:
-    static std::optional<Bytes> logo_block() { return logo_block_from_png_file("icons/logo.png"); }
+    static std::optional<Bytes> logo_block() {
+        auto block = logo_block_from_png_file("icons/logo.png");
+        if (!block) {
+            return std::nullopt;
+        }
+        return std::move(block).value();
+    }
 
     testing::TempDir dir_;
     testing::WorkingDir cwd_{dir_.path()};
@@ -123,9 +130,12 @@ TEST(LogoImage, PrintSizeAndTallPictures) {
     EXPECT_EQ(Bytes(block->begin() + 7, block->begin() + 11), (Bytes{0x01, 0x00, 0xFF, 0xFF}));
 }
 
-TEST(LogoImage, GreyByRec709AndDarkBelow128) {
-    ColourImage rgb{5, 1, 3, {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255, 128, 128, 128}};
-    EXPECT_EQ(to_grey(std::move(rgb)).pixels, (Bytes{54, 182, 18, 255, 128}));
+TEST_F(LogoFiles, GreyByRec709AndDarkBelow128) {
+    write_png("icons/logo.png", 5, 1, 3,
+              {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255, 128, 128, 128});
+    const auto decoded = decode_png_file("icons/logo.png");
+    ASSERT_TRUE(decoded) << decoded.error();
+    EXPECT_EQ(decoded.value().pixels, (Bytes{54, 182, 18, 255, 128}));
 
     const GreyImage image{4,
                           3,
@@ -172,11 +182,20 @@ Bytes header_only_png(std::uint32_t width, std::uint32_t height, int colour_type
     return out;
 }
 
-TEST(PngDecode, RefusesPicturesOver512MiBBeforeReadingThem) {
-    // RGBA 16384 x 8193 is 512 MiB and 64 KiB
-    const auto over = decode_png(header_only_png(16384, 8193, PNG_COLOR_TYPE_RGBA));
-    ASSERT_FALSE(over);
-    EXPECT_EQ(over.error(), "picture too big to decode");
+TEST(PngDecode, RefusesPicturesOver8192PixelsASideBeforeReadingThem) {
+    for (const auto& [width, height] :
+         {std::pair{8193u, 1u}, std::pair{1u, 8193u}, std::pair{23000u, 23000u}}) {
+        const auto over = decode_png(header_only_png(width, height, PNG_COLOR_TYPE_GRAY));
+        ASSERT_FALSE(over);
+        EXPECT_EQ(over.error(), "picture too big to decode: " + std::to_string(width) + " x " +
+                                    std::to_string(height) + " pixels (at most 8192 x 8192)");
+    }
+    // the widest and the tallest allowed get past the header, and fail on their missing pixels
+    for (const auto& [width, height] : {std::pair{8192u, 2u}, std::pair{2u, 8192u}}) {
+        const auto largest = decode_png(header_only_png(width, height, PNG_COLOR_TYPE_RGBA));
+        ASSERT_FALSE(largest);
+        EXPECT_EQ(largest.error().find("too big"), std::string::npos) << largest.error();
+    }
 }
 
 TEST(PngDecode, ReadsOtherLayouts) {
@@ -208,7 +227,7 @@ TEST(PngDecode, ReadsOtherLayouts) {
         0);
     decoded = decode_png_file(dir.path() / "palette.png");
     ASSERT_TRUE(decoded) << decoded.error();
-    EXPECT_EQ(to_grey(std::move(decoded).value()).pixels, (Bytes{18, 54, 18}));
+    EXPECT_EQ(decoded.value().pixels, (Bytes{18, 54, 18}));
 
     // interlaced (Adam7) grey with alpha: every pixel distinct
     Bytes interlaced_png;
@@ -244,7 +263,6 @@ TEST(PngDecode, ReadsOtherLayouts) {
     for (std::size_t i = 0; i < 81; ++i) {
         expected[i] = static_cast<std::uint8_t>(3 * i);
     }
-    EXPECT_EQ(decoded.value().channels, 1);
     EXPECT_EQ(decoded.value().pixels, expected);
 
     EXPECT_FALSE(decode_png(Bytes{0x89, 'P', 'N', 'G'}));

@@ -151,7 +151,7 @@ TEST_F(TicketDocument, Variants) {
 
 TEST_F(TicketDocument, LogoComesFirstWithItsLineFeed) {
     testing::write_png("icons/logo.png", 12, 1, 1, Bytes(12, 0));
-    const Bytes bytes = build(base_payload(), logo_block_from_png_file("icons/logo.png"));
+    const Bytes bytes = build(base_payload(), logo_block_from_png_file("icons/logo.png").value());
     const Bytes start = cat({"\x1B\x40", "\x1B\x61\x01", "\x1B\x61\x01",
                              std::string("\x1D\x76\x30\x00\x02\x00\x01\x00", 8), "\xFF\xF0", "\n",
                              "Unidade Centro\n"});

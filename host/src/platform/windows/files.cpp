@@ -35,6 +35,42 @@ Status write_whole_file(const std::filesystem::path& path, std::span<const std::
     return ok_status();
 }
 
+namespace {
+
+// 100-nanosecond ticks since 1601 to nanoseconds since 1970.
+std::int64_t unix_nanoseconds(std::uint64_t ticks) {
+    constexpr std::int64_t kTicksFrom1601To1970 = 116'444'736'000'000'000;
+    return (static_cast<std::int64_t>(ticks) - kTicksFrom1601To1970) * 100;
+}
+
+std::uint64_t joined(DWORD high, DWORD low) {
+    return (static_cast<std::uint64_t>(high) << 32U) | low;
+}
+
+}  // namespace
+
+std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
+    // No access asked for: only the attributes are read, and a file open
+    // elsewhere for writing or deleting is still looked at.
+    UniqueHandle file(::CreateFileW(path.c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file.valid()) {
+        return std::nullopt;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    FILE_BASIC_INFO basic{};
+    if (::GetFileInformationByHandle(file.get(), &info) == 0 ||
+        ::GetFileInformationByHandleEx(file.get(), FileBasicInfo, &basic, sizeof basic) == 0) {
+        return std::nullopt;
+    }
+    return FileStamp{info.dwVolumeSerialNumber, joined(info.nFileIndexHigh, info.nFileIndexLow),
+                     joined(info.nFileSizeHigh, info.nFileSizeLow),
+                     unix_nanoseconds(joined(info.ftLastWriteTime.dwHighDateTime,
+                                             info.ftLastWriteTime.dwLowDateTime)),
+                     unix_nanoseconds(static_cast<std::uint64_t>(basic.ChangeTime.QuadPart))};
+}
+
 std::string path_text(const std::filesystem::path& path) {
     return to_utf8(path.native());
 }
