@@ -33,17 +33,18 @@ export function portAnswers(port) {
 
 /**
  * Starts turnora-devserver on 127.0.0.1:8787 with the demo seed in a fresh
- * in-memory database and fault injection on. Resolves once it listens.
+ * in-memory database and fault injection on, and any further options in
+ * `args`. Resolves once it listens.
  * Returns { origin, api, stop(), addFault(rule), clearFaults(), log() }.
  */
-export async function startDevserver() {
+export async function startDevserver({ args = [] } = {}) {
   if (await portAnswers(DEVSERVER_PORT)) {
     throw new Error(
       `port ${DEVSERVER_PORT} is busy: the page is built for ${DEVSERVER_ORIGIN}/api, ` +
         "so the suite needs that port; stop whatever listens there (another turnora-devserver?)",
     );
   }
-  const child = spawn(devserverBinary(), ["--port", String(DEVSERVER_PORT), "--faults"], {
+  const child = spawn(devserverBinary(), ["--port", String(DEVSERVER_PORT), "--faults", ...args], {
     stdio: ["ignore", "pipe", "pipe"],
   });
   let log = "";

@@ -1,0 +1,171 @@
+// CPU used by the whole process tree while the kiosk rests on its attract
+// loop: the kiosk host against Chromium in app mode showing the same built
+// page with the same unit's data, one after the other, over the same span.
+//
+// Both show the attract loop of the development central server's unit
+// "demo-centro" with a printer chosen, which is how a kiosk spends its day.
+// The host gets its token from the Secret Service and its printer from its
+// profile, both put there beforehand through the end-to-end suite's helpers
+// (WebDriver), then it is started again on its own, without automation, as
+// a kiosk runs. Chromium gets the same two settings in its Web Storage from a
+// one-line script the serving loopback server places before the page's
+// scripts.
+//
+// Each side counts as resting once the central server has answered its
+// request for the unit's data and a settling time has passed. Then the CPU
+// time (user + system, /proc/PID/stat) of the started process and every
+// process it started is read at the start and at the end of the span.
+//
+//   node measure.mjs --host BIN --dist DIR [--seconds S] [--settle-ms MS] [--chromium BIN]
+import { spawn } from "node:child_process";
+import { readFileSync, statSync } from "node:fs";
+import { createServer } from "node:http";
+import { extname, join, normalize } from "node:path";
+import { parseArgs } from "node:util";
+
+import { startDevserver } from "../../e2e/lib/devserver.mjs";
+import { hostGone, invoke, startDriver, startHost, tempFolder } from "../../e2e/lib/host.mjs";
+import { cpuSince, endGroup, loadAverage, treeCpu, treeMemory } from "../lib/process_tree.mjs";
+import { contentTypeOf } from "../lib/content_types.mjs";
+
+const { values: opts } = parseArgs({
+  options: {
+    host: { type: "string" },
+    dist: { type: "string" },
+    seconds: { type: "string", default: "60" },
+    "settle-ms": { type: "string", default: "5000" },
+    chromium: { type: "string", default: "chromium" },
+  },
+});
+if (!opts.host || !opts.dist) {
+  console.error("usage: node measure.mjs --host BIN --dist DIR [--seconds S] [--settle-ms MS] [--chromium BIN]");
+  process.exit(2);
+}
+const seconds = Number(opts.seconds);
+const settleMs = Number(opts["settle-ms"]);
+// The same window for both: the host's own default size.
+const WINDOW = { width: 800, height: 600 };
+const TOKEN = "demo-centro";
+const PRINTER = "Recibo";
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// ---- the central server, and a wait for a side's request for the unit's data ----
+const devserver = await startDevserver({ args: ["--allow-loopback-origins"] });
+function unitDataServed(fromOffset) {
+  const answered = /\[devserver\] GET \/api\/totem\/\S* 200/;
+  return new Promise((resolve, reject) => {
+    const deadline = Date.now() + 30000;
+    const check = () => {
+      if (answered.test(devserver.log().slice(fromOffset))) resolve();
+      else if (Date.now() > deadline) reject(new Error("the page never got the unit's data from the central server"));
+      else setTimeout(check, 100);
+    };
+    check();
+  });
+}
+
+// ---- the loopback server of the built page, for Chromium ----
+const SETTINGS_SNIPPET =
+  `<script>localStorage.setItem("totem_token", ${JSON.stringify(TOKEN)});` +
+  `localStorage.setItem("selected_printer", ${JSON.stringify(PRINTER)});</script>`;
+const server = createServer((req, res) => {
+  const url = new URL(req.url, "http://127.0.0.1");
+  let path = normalize(decodeURIComponent(url.pathname)).replace(/^(\.\.[/\\])+/, "");
+  if (path === "/" || path === "") path = "/index.html";
+  let file = join(opts.dist, path);
+  try {
+    if (!statSync(file).isFile()) throw new Error();
+  } catch {
+    file = join(opts.dist, "index.html");
+    path = "/index.html";
+  }
+  let body = readFileSync(file);
+  if (path === "/index.html") {
+    body = Buffer.from(body.toString("utf8").replace(/<head>/i, (h) => h + SETTINGS_SNIPPET));
+  }
+  res.writeHead(200, { "content-type": contentTypeOf(extname(file), body) });
+  res.end(body);
+});
+await new Promise((r) => server.listen(0, "127.0.0.1", r));
+const pageUrl = `http://127.0.0.1:${server.address().port}/index.html`;
+
+// ---- the host's profile: token in the Secret Service, printer in Web Storage ----
+async function prepareHostProfile(dataDir) {
+  const driver = await startDriver();
+  try {
+    const session = await startHost(driver, { dataDir });
+    try {
+      const saved = await invoke(session, "save_totem_token", { token: TOKEN });
+      if (!("ok" in saved)) throw new Error(`the host did not store the token: ${saved.error}`);
+      await session.execute("localStorage.setItem('selected_printer', arguments[0]);", [PRINTER]);
+    } finally {
+      await session.delete();
+    }
+  } finally {
+    await driver.stop();
+  }
+  await hostGone(dataDir);
+}
+
+// ---- one side at rest ----
+async function measure(kind, profile) {
+  const [command, args] =
+    kind === "host"
+      ? [opts.host, ["--data-dir", profile]]
+      : [opts.chromium, [
+          `--app=${pageUrl}`, `--window-size=${WINDOW.width},${WINDOW.height}`,
+          "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+          "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`,
+        ]];
+  const logOffset = devserver.log().length;
+  const child = spawn(command, args, { detached: true, stdio: ["ignore", "ignore", "pipe"] });
+  let stderr = "";
+  child.stderr.on("data", (d) => (stderr = (stderr + d).slice(-4000)));
+  const exitedEarly = new Promise((r) => child.once("exit", (code) => r(code)));
+  try {
+    const outcome = await Promise.race([
+      unitDataServed(logOffset).then(() => null),
+      exitedEarly.then((code) => `${kind} exited (${code}) before it showed the unit's data\n${stderr}`),
+    ]);
+    if (outcome) throw new Error(outcome);
+    await sleep(settleMs);
+    const before = treeCpu(child.pid);
+    const started = performance.now();
+    await sleep(seconds * 1000);
+    const after = treeCpu(child.pid);
+    const elapsed = (performance.now() - started) / 1000;
+    const memory = treeMemory(child.pid);
+    const used = cpuSince(before, after);
+    return { share: used.seconds / elapsed, used, elapsed, memory, processes: after.size };
+  } finally {
+    await endGroup(child);
+  }
+}
+
+const percent = (share) => `${(share * 100).toFixed(2)} %`;
+const host = tempFolder("bench-idle-host-");
+const chromium = tempFolder("bench-idle-chromium-");
+let results;
+try {
+  await prepareHostProfile(host.path);
+  const loadBefore = loadAverage();
+  results = { host: await measure("host", host.path), chromium: await measure("chromium", chromium.path) };
+  results.load = [loadBefore, loadAverage()];
+} finally {
+  server.close();
+  await devserver.stop();
+  await host.dispose();
+  await chromium.dispose();
+}
+
+console.log(`attract loop at rest for ${seconds} s, ${WINDOW.width} x ${WINDOW.height} window; load average ${results.load[0]} before, ${results.load[1]} after`);
+for (const kind of ["host", "chromium"]) {
+  const r = results[kind];
+  const parts = r.used.byName.map((p) => `${p.name} ${p.seconds.toFixed(2)} s`).join(", ");
+  console.log(`${(kind === "host" ? "turnora-totem" : "chromium --app").padEnd(15)} ${percent(r.share).padStart(8)} of a core (${r.used.seconds.toFixed(2)} s CPU in ${r.elapsed.toFixed(1)} s; ${parts}); tree ${r.memory.pssMiB.toFixed(1)} MiB PSS in ${r.processes} processes`);
+}
+const ratio = results.host.share / results.chromium.share;
+console.log("");
+console.log(`whole tree, share of one core     ${percent(results.host.share).padStart(8)}   (target <= 1 %: ${results.host.share <= 0.01 ? "met" : "MISSED"})`);
+console.log(`turnora-totem / chromium --app    ${ratio.toFixed(2).padStart(7)}x   (target <= 0.30x: ${ratio <= 0.3 ? "met" : "MISSED"})`);
