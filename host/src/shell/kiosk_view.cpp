@@ -1,5 +1,6 @@
 #include "shell/kiosk_view.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -42,15 +43,48 @@ std::string load_beacon_script(const std::string& address) {
            ", { mode: \"no-cors\", cache: \"no-store\" }).catch(() => {}); }, { once: true });";
 }
 
+struct MemoryPressureSettingsFree {
+    void operator()(WebKitMemoryPressureSettings* settings) const {
+        webkit_memory_pressure_settings_free(settings);
+    }
+};
+using MemoryPressureSettingsPtr =
+    std::unique_ptr<WebKitMemoryPressureSettings, MemoryPressureSettingsFree>;
+
+// How much a helper process may hold before WebKit makes it give memory back:
+// above `conservative` of `limit_mib` it drops what it can rebuild (decoded
+// pictures, caches), above `strict` everything it can; above `kill` (0: never)
+// the process is ended. A kiosk runs its one page for weeks, so these bound
+// its growth; at rest the processes stay far below them.
+MemoryPressureSettingsPtr memory_pressure(unsigned limit_mib, double conservative, double strict,
+                                          double kill) {
+    MemoryPressureSettingsPtr settings(webkit_memory_pressure_settings_new());
+    webkit_memory_pressure_settings_set_memory_limit(settings.get(), limit_mib);
+    webkit_memory_pressure_settings_set_conservative_threshold(settings.get(), conservative);
+    webkit_memory_pressure_settings_set_strict_threshold(settings.get(), strict);
+    webkit_memory_pressure_settings_set_kill_threshold(settings.get(), kill);
+    return settings;
+}
+
 GObjectPtr<WebKitWebContext> make_context(const WebDataFolders& folders) {
     const std::string data = folders.data.string();
     const std::string cache = folders.cache.string();
+    // The network process is never ended for its size: it only fetches the
+    // unit's data and keeps Web Storage.
+    webkit_website_data_manager_set_memory_pressure_settings(
+        memory_pressure(128, 0.25, 0.5, 0.0).get());
     WebKitWebsiteDataManager* storage = webkit_website_data_manager_new(
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-    auto context = adopt(webkit_web_context_new_with_website_data_manager(storage));
+    // A web process beyond 384 MiB has run away: ending it reloads the page
+    // (on_web_process_terminated), which is better than a kiosk that swaps.
+    const auto page_memory = memory_pressure(256, 0.25, 0.5, 1.5);
+    auto context = adopt(
+        WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", storage,
+                                        "memory-pressure-settings", page_memory.get(), nullptr)));
     g_object_unref(storage);
     webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
-    // One page whose files come from memory: no page cache to keep warm.
+    // One page that never navigates, whose files come from memory: no
+    // back-forward cache and the smallest memory cache.
     webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     return context;
 }
@@ -80,10 +114,10 @@ KioskView::KioskView(const KioskViewSettings& settings, const PageFileServer* fi
                          this);
     }
 
-    auto web_settings = adopt(WEBKIT_SETTINGS(
-        g_object_new(WEBKIT_TYPE_SETTINGS, "enable-javascript", TRUE, "enable-developer-extras",
-                     FALSE, "javascript-can-open-windows-automatically", FALSE,
-                     "enable-back-forward-navigation-gestures", FALSE, nullptr)));
+    auto web_settings = adopt(WEBKIT_SETTINGS(g_object_new(
+        WEBKIT_TYPE_SETTINGS, "enable-javascript", TRUE, "enable-developer-extras", FALSE,
+        "javascript-can-open-windows-automatically", FALSE,
+        "enable-back-forward-navigation-gestures", FALSE, "enable-page-cache", FALSE, nullptr)));
     view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
                      content_.get(), "settings", web_settings.get(), "is-controlled-by-automation",
