@@ -12,7 +12,11 @@
 // and every process it started (web, network, GPU, zygote, helpers), some
 // seconds after the load, with the page idle.
 //
-//   node measure.mjs --host BIN --dist DIR [--runs N] [--rest-ms MS]
+// Then, unless --tickets 0, the host's tree at rest after start and after N
+// tickets printed through print_ticket (tickets.mjs; needs the private CUPS
+// scheduler with the virtual printer that ./run starts).
+//
+//   node measure.mjs --host BIN --dist DIR [--runs N] [--rest-ms MS] [--tickets N] [--printer NAME]
 import { spawn } from "node:child_process";
 import { mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from "node:fs";
 import { createServer } from "node:http";
@@ -21,6 +25,8 @@ import { extname, join, normalize } from "node:path";
 import { parseArgs } from "node:util";
 
 import { contentTypeOf } from "../lib/content_types.mjs";
+import { loadAverage } from "../lib/process_tree.mjs";
+import { memoryAfterTickets } from "./tickets.mjs";
 
 const { values: opts } = parseArgs({
   options: {
@@ -28,11 +34,13 @@ const { values: opts } = parseArgs({
     dist: { type: "string" },
     runs: { type: "string", default: "5" },
     "rest-ms": { type: "string", default: "3000" },
+    tickets: { type: "string", default: "500" },
+    printer: { type: "string", default: "Recibo" },
     chromium: { type: "string", default: "chromium" },
   },
 });
 if (!opts.host || !opts.dist) {
-  console.error("usage: node measure.mjs --host BIN --dist DIR [--runs N] [--rest-ms MS]");
+  console.error("usage: node measure.mjs --host BIN --dist DIR [--runs N] [--rest-ms MS] [--tickets N] [--printer NAME]");
   process.exit(2);
 }
 const runs = Number(opts.runs);
@@ -204,3 +212,15 @@ console.log("");
 console.log(`medians of ${runs} runs          turnora-totem   chromium --app   ratio`);
 console.log(`launch to page loaded   ${ours.launch.toFixed(0).padStart(9)} ms ${peer.launch.toFixed(0).padStart(13)} ms   ${launchRatio.toFixed(2)}x   (target <= 0.80x: ${launchRatio <= 0.8 ? "met" : "MISSED"})`);
 console.log(`process tree PSS        ${ours.pss.toFixed(1).padStart(8)} MiB ${peer.pss.toFixed(1).padStart(12)} MiB   ${pssRatio.toFixed(2)}x   (target <= 200 MiB: ${ours.pss <= 200 ? "met" : "MISSED"})`);
+
+const tickets = Number(opts.tickets);
+if (tickets > 0) {
+  const m = await memoryAfterTickets({ count: tickets, printer: opts.printer, restMs });
+  console.log("");
+  console.log(`turnora-totem tree after print_ticket x ${m.count} (WebDriver-driven; load average ${loadAverage()})`);
+  console.log(`  at rest after start      ${m.startMiB.toFixed(1).padStart(7)} MiB PSS`);
+  console.log(`  after 50 tickets         ${m.after50MiB.toFixed(1).padStart(7)} MiB PSS`);
+  console.log(`  after ${String(m.count).padEnd(4)} tickets       ${m.afterAllMiB.toFixed(1).padStart(7)} MiB PSS   (target <= 150 MiB: ${Math.max(m.startMiB, m.afterAllMiB) <= 150 ? "met" : "MISSED"})`);
+  console.log(`  by process at the end    ${[...m.byName].map(([name, mib]) => `${name} ${mib.toFixed(1)}`).join(", ")} MiB`);
+  console.log(`  growth after ticket 50   ${m.perTicketKiB.toFixed(2).padStart(7)} KiB a ticket (target < 10 KiB: ${m.perTicketKiB < 10 ? "met" : "MISSED"})`);
+}
