@@ -1,20 +1,26 @@
 // Our side of the ticket composition benchmark: builds the same ticket N times
-// with build_ticket_bytes (logo searched, decoded, trimmed and resampled anew
-// every time, QR code drawn as a raster) and prints the time per ticket.
+// as print_ticket does (the logo looked up for every ticket, its block made
+// once per change of the file, the QR code drawn as a raster) and prints the
+// time per ticket; then the same with the logo block made anew for every
+// ticket, as a kiosk without the cache would.
 //
-// Usage: turnora-bench-compose RESOURCE_DIR TICKET.json ITERATIONS
-//   RESOURCE_DIR holds icons/logo.png, as an installed kiosk's resources do.
-// Output: "turnora build_ticket_bytes<TAB>ms per ticket<TAB>bytes".
+// Usage: turnora-bench-compose LOGO.png TICKET.json ITERATIONS [--made-once-only]
+// Output: "name<TAB>ms per ticket<TAB>bytes", one line a variant.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 #include "bridge/argument_decoding.h"
 #include "common/json.h"
-#include "printing/logo_lookup.h"
+#include "printing/logo_cache.h"
 #include "printing/printing_service.h"
+#include "ticket/ticket_document.h"
 
 namespace {
 
@@ -29,34 +35,64 @@ turnora::bridge::PrintTicketPayload read_ticket(const char* path) {
     return std::move(payload).value();
 }
 
+// The cache keeps a block only for a file that has not changed for a moment
+// (a fresh file may change again with the same stamp): a logo written just
+// before the run is given that moment, as an installed one has long had.
+void wait_until_settled(const std::filesystem::path& logo) {
+    while (true) {
+        const auto stamp = turnora::platform::file_stamp(logo);
+        const std::int64_t since = turnora::printing::LogoCache::system_clock_ns() -
+                                   (stamp ? std::max(stamp->modified_ns, stamp->changed_ns) : 0);
+        if (since > turnora::printing::LogoCache::kSettledAfterNs) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+void measure(const char* name, long iterations, const std::function<std::size_t()>& ticket) {
+    std::size_t bytes = 0;
+    for (long i = 0; i < std::min(50L, iterations); ++i) {
+        bytes = ticket();
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (long i = 0; i < iterations; ++i) {
+        bytes = ticket();
+    }
+    const std::chrono::duration<double, std::milli> elapsed =
+        std::chrono::steady_clock::now() - start;
+    std::printf("%s\t%.4f\t%zu\n", name, elapsed.count() / static_cast<double>(iterations), bytes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s RESOURCE_DIR TICKET.json ITERATIONS\n", argv[0]);
+    const bool made_once_only = argc == 5 && std::string_view(argv[4]) == "--made-once-only";
+    if (argc != 4 && !made_once_only) {
+        std::fprintf(stderr, "usage: %s LOGO.png TICKET.json ITERATIONS [--made-once-only]\n",
+                     argv[0]);
         return 2;
     }
-    const auto logo_places = turnora::printing::logo_candidates(
-        turnora::AppHandle(std::filesystem::path(argv[1]), std::nullopt));
+    const std::vector<std::filesystem::path> logo_places = {argv[1]};
     const auto payload = read_ticket(argv[2]);
     const long iterations = std::strtol(argv[3], nullptr, 10);
     const turnora::LogSink quiet = [](std::string_view) {};
 
-    std::size_t bytes = turnora::printing::build_ticket_bytes(payload, logo_places, quiet).size();
-    if (bytes < 3000) {
-        std::fprintf(stderr, "the ticket has no logo: is %s/icons/logo.png there?\n", argv[1]);
+    if (turnora::printing::build_ticket_bytes(payload, logo_places, quiet).size() < 3000) {
+        std::fprintf(stderr, "the ticket has no logo: is %s a PNG?\n", argv[1]);
         return 1;
     }
-    for (long i = 0; i < std::min(50L, iterations); ++i) {
-        bytes = turnora::printing::build_ticket_bytes(payload, logo_places, quiet).size();
+    wait_until_settled(logo_places.front());
+    turnora::printing::LogoCache cache(quiet);
+    measure("turnora print_ticket (logo block made once)", iterations, [&] {
+        return turnora::ticket::compose_ticket_bytes(payload, cache.block_for(logo_places), quiet)
+            .size();
+    });
+    if (made_once_only) {
+        return 0;
     }
-    const auto start = std::chrono::steady_clock::now();
-    for (long i = 0; i < iterations; ++i) {
-        bytes = turnora::printing::build_ticket_bytes(payload, logo_places, quiet).size();
-    }
-    const std::chrono::duration<double, std::milli> elapsed =
-        std::chrono::steady_clock::now() - start;
-    std::printf("turnora build_ticket_bytes\t%.4f\t%zu\n",
-                elapsed.count() / static_cast<double>(iterations), bytes);
+    measure("turnora, logo block made anew each ticket", iterations, [&] {
+        return turnora::printing::build_ticket_bytes(payload, logo_places, quiet).size();
+    });
     return 0;
 }

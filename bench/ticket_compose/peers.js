@@ -88,7 +88,8 @@ function escape(text) {
 }
 
 // receiptline: logo through its image syntax (a base64 PNG that it decodes
-// with pngjs), QR code through the printer's own QR commands.
+// with pngjs), QR code drawn by receiptline itself as a raster picture
+// (GS 8 L), as ours is.
 function receiptlineTicket(logoPng, scaleItself) {
   const t = time(ticket.created_at);
   const logo = scaleItself ? scaledLogoPng(logoPng).toString('base64') : preScaledBase64;
