@@ -150,7 +150,7 @@ TEST_F(LogoCacheTest, FileChangedMomentsAgoIsReadAgainEvenWithAnIdenticalStamp) 
 
 TEST_F(LogoCacheTest, TicketBytesEqualAnUncachedComposition) {
     // 600 x 300 colour: a red band and a dark blue box on white
-    Bytes rgb(600 * 300 * 3, 255);
+    Bytes rgb(std::size_t{600} * 300 * 3, 255);
     for (std::size_t y = 40; y < 260; ++y) {
         for (std::size_t x = 60; x < 540; ++x) {
             std::uint8_t* pixel = &rgb[(y * 600 + x) * 3];
@@ -227,7 +227,7 @@ TEST_F(LogoCacheTest, OversizedHeaderIsRefusedWithoutALargeAllocation) {
             LogoCache fresh([](std::string_view) {});
             const bool printed = fresh.block_for(candidates_).has_value();
             const long grown = peak_resident_kib() - before;
-            std::exit(!printed && grown < 16 * 1024 ? 0 : 1);
+            std::exit(!printed && grown < 16L * 1024 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
