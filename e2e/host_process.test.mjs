@@ -1,13 +1,16 @@
 // The host as a plain process, without WebDriver: exit statuses and the
 // inspector lock-down of a production start.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
 import { createServer } from "node:http";
 import { readFileSync } from "node:fs";
 import { connect } from "node:net";
 import { after, before, describe, test } from "node:test";
 
-import { freePort, hostBinary, tempFolder } from "./lib/host.mjs";
+import { freePort, hostBinary, tempFolder, testTool } from "./lib/host.mjs";
+import { waitUntil } from "./lib/wait.mjs";
 
 function startProcess(args, env) {
   const child = spawn(hostBinary(), args, { stdio: ["ignore", "pipe", "pipe"], env: { ...process.env, ...env } });
@@ -18,7 +21,7 @@ function startProcess(args, env) {
   const exited = new Promise((resolve) =>
     child.once("exit", (code, signal) => resolve({ code, signal, stderr, stdout })),
   );
-  return { child, exited };
+  return { child, exited, stderr: () => stderr };
 }
 
 function portAnswers(port) {
@@ -77,10 +80,58 @@ describe("host process", () => {
     assert.equal(loadCount, 1);
   });
 
+  test("kiosk mode covers the screen undecorated and ignores close requests; SIGTERM ends it with 0", async () => {
+    const settings = join(profile.path, "kiosk.conf");
+    writeFileSync(settings, "[totem]\nkiosk = true\n");
+    const x11 = (...args) => execFileSync(testTool("x11-window"), args, { encoding: "utf8" });
+    const windowOf = (pid) =>
+      x11("list")
+        .split("\n")
+        .filter(Boolean)
+        .map((line) => JSON.parse(line))
+        .find((w) => w.pid === pid);
+    const cases = [
+      { name: "--kiosk", args: ["--kiosk"], kiosk: true },
+      { name: "kiosk = true in the settings", args: ["--config", settings], kiosk: true },
+      { name: "outside kiosk mode", args: [], kiosk: false },
+    ];
+    for (const c of cases) {
+      const loaded = new Promise((r) => (onLoad = r));
+      const host = startProcess([
+        "--data-dir", profile.path, "--bench-beacon", `http://127.0.0.1:${loads.address().port}/loaded`, ...c.args,
+      ]);
+      try {
+        await Promise.race([loaded, host.exited.then((e) => assert.fail(`${c.name}: host ended early: ${e.stderr}`))]);
+        const window = await waitUntil(() => windowOf(host.child.pid), { what: `${c.name}: the host's window` });
+        if (c.kiosk) {
+          const screen = { x: 0, y: 0, width: window.screen_width, height: window.screen_height };
+          await waitUntil(() => {
+            const w = windowOf(host.child.pid);
+            return w.x === 0 && w.y === 0 && w.width === w.screen_width && w.height === w.screen_height;
+          }, { what: `${c.name}: the window to cover the screen ${JSON.stringify(screen)}` });
+          assert.equal(windowOf(host.child.pid).decorated, false, c.name);
+        } else {
+          assert.deepEqual([window.width, window.height, window.decorated], [800, 600, true], c.name);
+        }
+        // What a window manager sends for Alt+F4 or the window's close button.
+        x11("close", String(window.id));
+        if (c.kiosk) {
+          await waitUntil(() => host.stderr().includes("close request ignored"), { what: `${c.name}: the ignored close request` });
+          await new Promise((r) => setTimeout(r, 500));
+          assert.equal(host.child.exitCode, null, `${c.name}: a close request ended the kiosk`);
+          host.child.kill("SIGTERM");
+        }
+      } finally {
+        if (host.child.exitCode === null) host.child.kill("SIGTERM");
+      }
+      const end = await host.exited;
+      assert.equal(end.code, 0, `${c.name}: ${end.stderr}`);
+    }
+  });
+
   test("fails to start with 101 and a clear message", async () => {
     const cases = [
       { args: ["--data-dir", profile.path], env: { DISPLAY: ":31999", WAYLAND_DISPLAY: "" }, says: "cannot open the display" },
-      { args: ["--frobnicate"], env: {}, says: "unknown option --frobnicate" },
     ];
     for (const { args, env, says } of cases) {
       const end = await startProcess(args, env).exited;

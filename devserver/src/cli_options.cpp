@@ -15,7 +15,8 @@ std::string_view usage_text() {
            "  --allow-loopback-origins allow any http://127.0.0.1:N, http://localhost:N origin\n"
            "  --faults                 enable fault injection at /__faults (loopback only)\n"
            "  --public-url URL         base of tracking addresses (default http://BIND:PORT)\n"
-           "  --help                   show this text\n";
+           "  --help                   show this text\n"
+           "  --version                show the version\n";
 }
 
 Result<CliOptions> parse_cli(std::span<const std::string_view> args) {
@@ -31,6 +32,8 @@ Result<CliOptions> parse_cli(std::span<const std::string_view> args) {
         };
         if (flag == "--help" || flag == "-h") {
             options.help = true;
+        } else if (flag == "--version") {
+            options.version = true;
         } else if (flag == "--faults") {
             options.faults = true;
         } else if (flag == "--allow-loopback-origins") {

@@ -21,6 +21,7 @@ struct CliOptions {
     bool faults = false;
     std::optional<std::string> public_url;  // none: http://BIND:PORT
     bool help = false;
+    bool version = false;
 };
 
 // Reads the arguments after the program name. Fails with a text naming the

@@ -125,6 +125,10 @@ int main(int argc, char** argv) {
         std::cout << usage_text();
         return 0;
     }
+    if (options.value().version) {
+        std::cout << "turnora-devserver " << TURNORA_VERSION << '\n';
+        return 0;
+    }
     try {
         return serve(options.value());
     } catch (const std::exception& error) {

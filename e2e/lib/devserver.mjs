@@ -7,6 +7,7 @@ import { connect } from "node:net";
 import { join, resolve } from "node:path";
 
 import { REPO_ROOT } from "./host.mjs";
+import { waitUntil } from "./wait.mjs";
 
 export const DEVSERVER_PORT = 8787;
 export const DEVSERVER_ORIGIN = `http://127.0.0.1:${DEVSERVER_PORT}`;
@@ -87,5 +88,25 @@ export async function startDevserver({ args = [] } = {}) {
         await exited;
       }
     },
+  };
+}
+
+/**
+ * Starts turnora-devserver on a free port, for a page told the address by its
+ * settings file. Resolves once it listens with { api, log(), stop() }.
+ */
+export async function startDevserverOnAnyPort() {
+  const child = spawn(devserverBinary(), ["--port", "0"], { stdio: ["ignore", "pipe", "pipe"] });
+  let log = "";
+  child.stderr.on("data", (d) => (log += d));
+  let out = "";
+  child.stdout.on("data", (d) => (out += d));
+  const origin = await waitUntil(() => out.match(/listening on (http:\/\/127\.0\.0\.1:\d+)/)?.[1], {
+    what: "the devserver to listen",
+  });
+  return {
+    api: `${origin}/api`,
+    log: () => log,
+    stop: () => new Promise((r) => (child.exitCode !== null ? r() : (child.once("exit", r), child.kill("SIGTERM")))),
   };
 }

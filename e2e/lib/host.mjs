@@ -21,6 +21,14 @@ export function hostBinary() {
   return binary;
 }
 
+/** A helper program built for the tests: $TURNORA_BUILD_DIR/tests/NAME. */
+export function testTool(name) {
+  const buildDir = resolve(REPO_ROOT, process.env.TURNORA_BUILD_DIR ?? "build/test");
+  const binary = join(buildDir, "tests", name);
+  if (!existsSync(binary)) throw new Error(`no ${name} at ${binary}: build it first`);
+  return binary;
+}
+
 /** A free loopback TCP port. */
 export function freePort() {
   return new Promise((resolvePort, reject) => {

@@ -3,7 +3,8 @@ import { App } from './App';
 import { createSpeech } from './accessibility/speech';
 import { createCentralServer } from './api/client';
 import { createHostBridge } from './host/bridge';
-import { createSettings } from './settings';
+import { readInstallSettings } from './host/installSettings';
+import { applyPresetPrinter, createSettings } from './settings';
 import './styles/fonts.css';
 import './styles/tokens.css';
 import './styles/base.css';
@@ -13,13 +14,16 @@ import './styles/accessibility.css';
 
 const root = document.getElementById('root');
 if (root) {
+  const install = readInstallSettings(window);
+  const settings = createSettings(window.localStorage);
+  applyPresetPrinter(settings, install.printer);
   const host = createHostBridge(window);
   render(
     <App
       services={{
-        server: createCentralServer(__TURNORA_SERVER_URL__),
+        server: createCentralServer(install.serverUrl ?? __TURNORA_SERVER_URL__),
         host,
-        settings: createSettings(window.localStorage),
+        settings,
         speech: createSpeech(host, window),
       }}
     />,

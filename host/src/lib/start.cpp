@@ -15,12 +15,14 @@
 #include "common/app_handle.h"
 #include "common/log.h"
 #include "health/health_commands.h"
+#include "common/system_log.h"
 #include "lib/app_config.h"
 #include "lib/kiosk_health.h"
 #include "lib/main_window.h"
 #include "lib/native_commands.h"
 #include "lib/page_files.h"
 #include "lib/start_options.h"
+#include "settings/settings.h"
 #include "shell/command_queue.h"
 #include "shell/kiosk_view.h"
 #include "shell/run_key.h"
@@ -30,6 +32,13 @@ namespace turnora {
 namespace {
 
 constexpr int kStartFailed = 101;
+constexpr int kWrongUsage = 2;
+
+#if TURNORA_DEVELOPMENT_BUILD
+constexpr settings::BuildKind kBuildKind = settings::BuildKind::development;
+#else
+constexpr settings::BuildKind kBuildKind = settings::BuildKind::release;
+#endif
 
 constexpr const char* kRuntimeMissingText =
     "Não foi possível abrir o Turnora Totem: o ambiente de execução da visualização web "
@@ -74,22 +83,37 @@ void post_to_main(std::function<void()> task) {
         [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
+bool write_out(std::FILE* stream, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    return std::fflush(stream) == 0;
+}
+
 }  // namespace
 
 int start(int argc, char** argv) {
-    const LogSink log = stderr_log();
-
     std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     auto options = parse_start_options(args);
     if (!options) {
-        return start_failed(log, options.error());
+        write_out(stderr, std::string(kAppConfig.package_name) + ": " + options.error() + "\n\n" +
+                              start_usage());
+        return kWrongUsage;
+    }
+    if (options.value().show_help) {
+        return write_out(stdout, start_usage()) ? 0 : 1;
     }
     if (options.value().show_version) {
-        const std::string line =
-            std::string(kAppConfig.package_name) + " " + std::string(kAppConfig.version) + "\n";
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        return write_out(stdout, std::string(kAppConfig.package_name) + " " +
+                                     std::string(kAppConfig.version) + "\n")
+                   ? 0
+                   : 1;
     }
+    const std::string identifier(kAppConfig.package_name);
+    const LogSink log = system_log(identifier);
+    route_glib_messages(identifier);
+    const settings::Settings installed =
+        settings::read_settings_file(options.value().config_file.value_or(TURNORA_SETTINGS_FILE),
+                                     options.value().config_file.has_value(), kBuildKind, log);
+    const bool kiosk = options.value().kiosk || installed.kiosk;
     if (!options.value().automation) {
         // An inherited inspector server would let anyone on that port run script in the page.
         g_unsetenv("WEBKIT_INSPECTOR_SERVER");
@@ -142,6 +166,8 @@ int start(int argc, char** argv) {
         .version_minor = kAppConfig.version_minor,
         .version_micro = kAppConfig.version_micro,
         .load_beacon = options.value().bench_beacon,
+        .page_settings = {.server_url = installed.server_url, .printer = installed.printer},
+        .hide_pointer = kiosk,
     };
     bool runtime_unusable = false;
     std::unique_ptr<MainWindow> window;
@@ -152,8 +178,9 @@ int start(int argc, char** argv) {
                                    runtime_unusable = true;
                                    window->close();
                                }});
-    window = std::make_unique<MainWindow>(kAppConfig.main_window, view.widget(),
-                                          [] { gtk_main_quit(); });
+    window = std::make_unique<MainWindow>(kAppConfig.main_window,
+                                          kiosk ? WindowMode::kiosk : WindowMode::desktop,
+                                          view.widget(), log, [] { gtk_main_quit(); });
     // The system ending the session (SIGTERM, SIGHUP) or Ctrl+C closes the
     // window like its close button does.
     std::vector<guint> signal_sources;
@@ -166,6 +193,9 @@ int start(int argc, char** argv) {
             },
             window.get()));
     }
+    log("[host] " + identifier + " " + std::string(kAppConfig.version) + " starting" +
+        (kiosk ? " in kiosk mode" : "") +
+        "; central server: " + installed.server_url.value_or("the page's own address"));
     // Start the web processes and the load first: they then overlap with
     // mapping the window.
     view.load_page();

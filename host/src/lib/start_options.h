@@ -12,8 +12,13 @@ namespace turnora {
 
 // What the command line may change about a run.
 struct StartOptions {
-    // Print the version on standard output and leave, opening nothing.
+    // Print the usage (or the version) on standard output and leave, opening nothing.
+    bool show_help = false;
     bool show_version = false;
+    // Full screen without decorations, deaf to close requests (also a setting).
+    bool kiosk = false;
+    // Another settings file than the installed one.
+    std::optional<std::filesystem::path> config_file;
     // Accept WebDriver sessions; only then may inherited inspector settings stay.
     bool automation = false;
     // A throw-away profile folder for the web view's storage (tests).
@@ -22,9 +27,13 @@ struct StartOptions {
     std::optional<std::string> bench_beacon;
 };
 
-// Reads the arguments after the program name: --version, --automation,
-// --data-dir DIR, --bench-beacon http://127.0.0.1:PORT/PATH. Anything else fails with a text
-// that names it.
+// Reads the arguments after the program name: --help, --version, --kiosk,
+// --config FILE, --data-dir DIR, --automation, --bench-beacon
+// http://127.0.0.1:PORT/PATH (each also as --name=value). Anything else, or a
+// missing or bad value, fails with a text that names it.
 Result<StartOptions> parse_start_options(std::span<const std::string_view> args);
+
+// The usage text that --help prints and wrong usage shows.
+std::string start_usage();
 
 }  // namespace turnora

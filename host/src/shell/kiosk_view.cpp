@@ -66,6 +66,15 @@ MemoryPressureSettingsPtr memory_pressure(unsigned limit_mib, double conservativ
     return settings;
 }
 
+// Runs `source` in the top frame before any script of the page.
+void add_top_frame_script(WebKitUserContentManager* content, const std::string& source) {
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+}
+
 GObjectPtr<WebKitWebContext> make_context(const WebDataFolders& folders) {
     const std::string data = folders.data.string();
     const std::string cache = folders.cache.string();
@@ -100,13 +109,16 @@ KioskView::KioskView(const KioskViewSettings& settings, const PageFileServer* fi
       content_(adopt(webkit_user_content_manager_new())) {
     register_page_scheme(context_.get(), files);
     bridge_ = std::make_unique<PageBridge>(content_.get(), settings_.run_key, std::move(calls));
+    add_top_frame_script(content_.get(), page_settings_script(settings_.page_settings));
+    if (settings_.hide_pointer) {
+        WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
+            "html, html * { cursor: none !important; }", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+        webkit_user_content_manager_add_style_sheet(content_.get(), sheet);
+        webkit_user_style_sheet_unref(sheet);
+    }
     if (settings_.load_beacon) {
-        const std::string beacon = load_beacon_script(*settings_.load_beacon);
-        WebKitUserScript* script =
-            webkit_user_script_new(beacon.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-        webkit_user_content_manager_add_script(content_.get(), script);
-        webkit_user_script_unref(script);
+        add_top_frame_script(content_.get(), load_beacon_script(*settings_.load_beacon));
     }
     if (settings_.automation) {
         webkit_web_context_set_automation_allowed(context_.get(), TRUE);

@@ -9,6 +9,7 @@
 #include "shell/gobject_ptr.h"
 #include "shell/page_bridge.h"
 #include "shell/page_scheme.h"
+#include "shell/page_settings.h"
 #include "shell/reload_backoff.h"
 #include "shell/web_data_folders.h"
 #include "shell/webkit_compat.h"
@@ -27,6 +28,10 @@ struct KioskViewSettings {
     int version_micro = 0;
     // Benchmarks only: a loopback address the page fetches once it has loaded.
     std::optional<std::string> load_beacon;
+    // What the installation's settings tell the page, before its scripts run.
+    PageSettings page_settings;
+    // Kiosk mode: the page never shows a pointer (the screen is touched).
+    bool hide_pointer = false;
 };
 
 struct KioskViewEvents {

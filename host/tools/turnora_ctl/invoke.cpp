@@ -1,28 +1,36 @@
-// `turnora-ctl invoke COMMAND [ARGS_JSON]`: runs one native command through
+// `turnora-ctl invoke COMMAND [ARGS_JSON | -]`: runs one native command through
 // the same decoding and handlers as the page, and prints its outcome as one
 // line of JSON on standard output.
 #include <cstdio>
+#include <iostream>
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include "bridge/dispatcher.h"
 #include "common/app_handle.h"
 #include "common/json.h"
-#include "common/log.h"
+#include "common/system_log.h"
 #include "lib/native_commands.h"
 #include "subcommands.h"
 
 namespace turnora::ctl {
 namespace {
 
+// Arguments are a few fields; a bound so that a wrong pipe cannot fill memory.
+constexpr std::size_t kMostArgsBytes = 1024 * 1024;
+
 constexpr const char* kInvokeUsage =
-    "usage: turnora-ctl invoke COMMAND [ARGS_JSON]\n"
+    "usage: turnora-ctl invoke COMMAND [ARGS_JSON | -]\n"
     "  Runs COMMAND (get_printers, print_ticket, get_totem_token, save_totem_token,\n"
     "  remove_totem_token, speak) with ARGS_JSON, a JSON object of named arguments\n"
-    "  (default {}). speak waits until the text has been read aloud.\n"
+    "  (default {}); \"-\" reads ARGS_JSON from standard input, so that a secret such\n"
+    "  as the access token never shows in the process list. speak waits until the\n"
+    "  text has been read aloud.\n"
     "  Prints {\"ok\": VALUE} or {\"error\": \"TEXT\"} on one line of standard output.\n"
     "  Exit status: 0 success, 1 the command failed, 2 wrong usage or ARGS_JSON not a\n"
     "  JSON object.\n"
-    "  Example: turnora-ctl invoke save_totem_token '{\"token\": \"...\"}'\n";
+    "  Example: printf '%s' '{\"token\": \"...\"}' | turnora-ctl invoke save_totem_token -\n";
 
 void print_line(const std::string& line) {
     std::fputs((line + "\n").c_str(), stdout);
@@ -39,18 +47,48 @@ int usage_error(const std::string& text) {
     return fail(text, 2);
 }
 
+// Reads standard input whole, up to the bound; nothing when it is larger.
+std::optional<std::string> read_standard_input() {
+    std::string text;
+    char buffer[4096];
+    while (std::cin.read(buffer, sizeof buffer) || std::cin.gcount() > 0) {
+        text.append(buffer, static_cast<std::size_t>(std::cin.gcount()));
+        if (text.size() > kMostArgsBytes) {
+            return std::nullopt;
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
 int run_invoke(std::span<const std::string_view> args) {
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::fputs(kInvokeUsage, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     if (args.empty() || args.size() > 2) {
         return usage_error("expected COMMAND and at most one ARGS_JSON");
     }
     Json call_args = Json::object();
     if (args.size() == 2) {
+        std::string text(args[1]);
+        if (args[1] == "-") {
+            auto input = read_standard_input();
+            if (!input) {
+                return usage_error("ARGS_JSON on standard input is larger than 1 MiB");
+            }
+            text = std::move(*input);
+        }
+        // The parser's own message quotes the text it read, which may be a
+        // secret: say only where the text went wrong.
         try {
-            call_args = Json::parse(args[1]);
-        } catch (const Json::exception& e) {
-            return usage_error(std::string("ARGS_JSON is not valid JSON: ") + e.what());
+            call_args = Json::parse(text);
+        } catch (const Json::parse_error& e) {
+            return usage_error("ARGS_JSON is not valid JSON (at byte " + std::to_string(e.byte) +
+                               ")");
+        } catch (const Json::exception&) {
+            return usage_error("ARGS_JSON is not valid JSON");
         }
         if (!call_args.is_object()) {
             return usage_error(
@@ -59,7 +97,7 @@ int run_invoke(std::span<const std::string_view> args) {
                 std::string(call_args.type_name()));
         }
     }
-    const auto handlers = make_native_commands(stderr_log(), AppHandle::discover(),
+    const auto handlers = make_native_commands(system_log("turnora-ctl"), AppHandle::discover(),
                                                {.speech_finishes_before_exit = true});
     const auto outcome = bridge::dispatch(args[0], call_args, handlers);
     if (!outcome) {

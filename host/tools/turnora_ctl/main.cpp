@@ -1,16 +1,25 @@
 // turnora-ctl: the command-line companion for installers and support staff.
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "lib/app_config.h"
 #include "subcommands.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: turnora-ctl invoke COMMAND [ARGS_JSON]\n"
+    "usage: turnora-ctl invoke COMMAND [ARGS_JSON | -]\n"
     "       turnora-ctl ticket PAYLOAD.json -o OUT.bin|OUT.png\n"
-    "       turnora-ctl status [--json | --prometheus] [-o FILE]\n";
+    "       turnora-ctl status [--json | --prometheus] [-o FILE]\n"
+    "       turnora-ctl --help | --version\n"
+    "  invoke  runs one of the kiosk's native commands, as the page does (ARGS_JSON\n"
+    "          \"-\": read from standard input, for a token kept off the command line)\n"
+    "  ticket  the bytes print_ticket would send, or a picture of the printed ticket\n"
+    "  status  the running kiosk's health, for people or for monitoring\n"
+    "  turnora-ctl COMMAND --help tells more. Exit status: 0 success, 1 failure,\n"
+    "  2 wrong usage.\n";
 
 }  // namespace
 
@@ -22,6 +31,15 @@ int main(int argc, char** argv) {
     }
     const std::string_view sub = words.front();
     const std::span<const std::string_view> rest(words.data() + 1, words.size() - 1);
+    if (sub == "--help" || sub == "-h") {
+        std::fputs(kUsage, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (sub == "--version") {
+        const std::string line = "turnora-ctl " + std::string(turnora::kAppConfig.version) + "\n";
+        std::fputs(line.c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     if (sub == "invoke") {
         return turnora::ctl::run_invoke(rest);
     }
@@ -31,6 +49,7 @@ int main(int argc, char** argv) {
     if (sub == "status") {
         return turnora::ctl::run_status(rest);
     }
+    std::fputs(("turnora-ctl: unknown command " + std::string(sub) + "\n").c_str(), stderr);
     std::fputs(kUsage, stderr);
     return 2;
 }

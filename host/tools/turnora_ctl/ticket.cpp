@@ -188,6 +188,10 @@ std::optional<Bytes> preview(const Bytes& ticket) {
 }  // namespace
 
 int run_ticket(std::span<const std::string_view> args) {
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::fputs(usage().c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     const std::optional<Arguments> parsed = parse_arguments(args);
     if (!parsed) {
         std::fputs(usage().c_str(), stderr);

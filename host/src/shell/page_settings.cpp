@@ -1,0 +1,20 @@
+#include "shell/page_settings.h"
+
+#include "common/json.h"
+
+namespace turnora::shell {
+
+std::string page_settings_script(const PageSettings& settings) {
+    Json values = Json::object();
+    if (settings.server_url) {
+        values["serverUrl"] = *settings.server_url;
+    }
+    if (settings.printer) {
+        values["printer"] = *settings.printer;
+    }
+    const std::string object = values.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return "Object.defineProperty(window, \"__TURNORA_SETTINGS__\", { value: Object.freeze(" +
+           object + "), writable: false, configurable: false, enumerable: false });\n";
+}
+
+}  // namespace turnora::shell

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace turnora::shell {
+
+// What the installation's settings tell the page.
+struct PageSettings {
+    // The central server's base URL; none: the page keeps the one it was built with.
+    std::optional<std::string> server_url;
+    // The printer to choose on the first start; none: the operator chooses.
+    std::optional<std::string> printer;
+};
+
+// The script placed in the top frame before any page script: it defines the
+// read-only window.__TURNORA_SETTINGS__ = {serverUrl?, printer?} (only the
+// keys that are set).
+std::string page_settings_script(const PageSettings& settings);
+
+}  // namespace turnora::shell

@@ -1,0 +1,238 @@
+#include "settings/settings.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace turnora::settings {
+namespace {
+
+using Kind = BuildKind;
+
+struct Case {
+    const char* name;
+    std::string text;
+    Kind kind;
+    // What the host starts with.
+    std::optional<std::string> server_url;
+    std::optional<std::string> printer;
+    bool kiosk;
+    // The problem lines, whole.
+    std::vector<std::string> problems;
+};
+
+TEST(Settings, ReadsEachKeyAndNamesFileLineAndKeyOfEveryProblem) {
+    const Case cases[] = {
+        {"empty file", "", Kind::release, {}, {}, false, {}},
+        {"comments only",
+         "# nothing set\n[totem]\n# server_url = https://x\n",
+         Kind::release,
+         {},
+         {},
+         false,
+         {}},
+        {"every key good",
+         "[totem]\nserver_url = https://fila.example.org/api/\nprinter = Recibo Balcão\n"
+         "kiosk = true\n",
+         Kind::release,
+         "https://fila.example.org/api",
+         "Recibo Balcão",
+         true,
+         {}},
+        {"empty values leave the defaults",
+         "[totem]\nserver_url =\nprinter=\n",
+         Kind::release,
+         {},
+         {},
+         false,
+         {}},
+        {"http on loopback in a development build",
+         "[totem]\nserver_url = http://127.0.0.1:9000/api\n",
+         Kind::development,
+         "http://127.0.0.1:9000/api",
+         {},
+         false,
+         {}},
+        {"http on loopback in a release build",
+         "[totem]\n\nserver_url = http://127.0.0.1:9000/api\n",
+         Kind::release,
+         {},
+         {},
+         false,
+         {"t.conf:3: server_url: \"http://127.0.0.1:9000/api\": the central server is reached "
+          "over https only; using the page's own address"}},
+        {"http elsewhere in a development build",
+         "[totem]\nserver_url = http://fila.example.org\n",
+         Kind::development,
+         {},
+         {},
+         false,
+         {"t.conf:2: server_url: \"http://fila.example.org\": plain http is accepted only towards "
+          "this machine (127.0.0.0/8, localhost, [::1]); using the page's own address"}},
+        {"another scheme",
+         "[totem]\nserver_url = ftp://fila.example.org\n",
+         Kind::release,
+         {},
+         {},
+         false,
+         {"t.conf:2: server_url: \"ftp://fila.example.org\": the central server is reached over "
+          "https only; using the page's own address"}},
+        {"credentials, and the last of a repeated key counts",
+         "[totem]\nserver_url = https://fila.example.org\nserver_url = "
+         "https://u:p@fila.example.org\n",
+         Kind::release,
+         {},
+         {},
+         false,
+         {"t.conf:3: server_url: \"https://u:p@fila.example.org\": the URL must hold no "
+          "credentials, query or fragment; using the page's own address"}},
+        {"not a URL",
+         "[totem]\nserver_url = fila.example.org\n",
+         Kind::release,
+         {},
+         {},
+         false,
+         {"t.conf:2: server_url: \"fila.example.org\": not a URL; using the page's own address"}},
+        {"a query",
+         "[totem]\nserver_url=https://fila.example.org/api?x=1\n",
+         Kind::release,
+         {},
+         {},
+         false,
+         {"t.conf:2: server_url: \"https://fila.example.org/api?x=1\": the URL must hold no "
+          "credentials, query or fragment; using the page's own address"}},
+        {"kiosk not a boolean",
+         "[totem]\nprinter = Recibo\nkiosk = yes\n",
+         Kind::release,
+         {},
+         "Recibo",
+         false,
+         {"t.conf:3: kiosk: must be true or false; using false"}},
+        {"a printer name with a control character",
+         "[totem]\nprinter = Rec\\tibo\n",
+         Kind::release,
+         {},
+         {},
+         false,
+         {"t.conf:2: printer: not a printer name (control characters, or longer than 255 "
+          "bytes); no printer preselected"}},
+        {"a bad escape",
+         "[totem]\nprinter = Rec\\qibo\nkiosk=true\n",
+         Kind::release,
+         {},
+         {},
+         true,
+         {"t.conf:2: printer: the value cannot be read (a \\ other than \\s \\n \\t \\r "
+          "\\\\); using the default"}},
+        {"unknown key and group",
+         "[totem]\nkiosk = true\ncolour = blue\nprinter[pt_BR] = Recibo\n[extra]\nkiosk = false\n",
+         Kind::release,
+         {},
+         {},
+         true,
+         {"t.conf:4: unknown key \"printer[pt_BR]\" in [totem]; ignored",
+          "t.conf:3: unknown key \"colour\" in [totem]; ignored",
+          "t.conf:5: unknown group [extra]; ignored"}},
+        {"bad syntax costs only its line",
+         "kiosk = true\n[totem\n[totem]\nthis is not a setting\nprinter = Recibo\n",
+         Kind::release,
+         {},
+         "Recibo",
+         false,
+         {"t.conf:1: kiosk: outside the [totem] group; ignored",
+          "t.conf:2: \"[totem\" is not a [group] name; line ignored",
+          "t.conf:4: \"this is not a setting\" is not KEY = VALUE, a [group] or a # comment; "
+          "line ignored"}},
+        {"text that is not UTF-8",
+         "[totem]\nprinter = Rec\xff\nkiosk = true\n",
+         Kind::release,
+         {},
+         {},
+         true,
+         {"t.conf:2: the line is not UTF-8 text; line ignored"}},
+        {"Windows line ends",
+         "[totem]\r\nkiosk = true\r\nprinter = Recibo\r\n",
+         Kind::release,
+         {},
+         "Recibo",
+         true,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SettingsReading reading = read_settings_text(c.text, "t.conf", c.kind);
+        EXPECT_EQ(reading.settings.server_url, c.server_url);
+        EXPECT_EQ(reading.settings.printer, c.printer);
+        EXPECT_EQ(reading.settings.kiosk, c.kiosk);
+        EXPECT_EQ(reading.problems, c.problems);
+    }
+}
+
+struct TempFolder {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("turnora-settings-" + std::to_string(::getpid()));
+    TempFolder() { std::filesystem::create_directories(path); }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    ~TempFolder() { std::filesystem::remove_all(path); }
+};
+
+TEST(Settings, ReadsTheFileAndLogsOneLinePerProblem) {
+    const TempFolder folder;
+    const auto file = folder.path / "totem.conf";
+    std::ofstream(file) << "[totem]\nkiosk = maybe\nprinter = Recibo\n";
+    const auto big = folder.path / "big.conf";
+    std::ofstream(big) << std::string(70 * 1024, '#');
+
+    struct FileCase {
+        const char* name;
+        std::filesystem::path path;
+        bool must_exist;
+        std::optional<std::string> printer;
+        std::vector<std::string> lines;
+    };
+    const std::string missing = (folder.path / "missing.conf").string();
+    const FileCase cases[] = {
+        {"the installed file may be missing", folder.path / "missing.conf", false, {}, {}},
+        {"a named file may not",
+         folder.path / "missing.conf",
+         true,
+         {},
+         {"[settings] cannot read " + missing +
+          ": No such file or directory; starting with the defaults"}},
+        {"a folder",
+         folder.path,
+         true,
+         {},
+         {"[settings] cannot read " + folder.path.string() +
+          ": it is a folder; starting with the defaults"}},
+        {"a file far too large",
+         big,
+         true,
+         {},
+         {"[settings] " + big.string() +
+          " is larger than 64 KiB, not a settings file; starting with the defaults"}},
+        {"a file with a bad value",
+         file,
+         false,
+         "Recibo",
+         {"[settings] " + file.string() + ":2: kiosk: must be true or false; using false"}},
+    };
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> lines;
+        const Settings read =
+            read_settings_file(c.path, c.must_exist, BuildKind::release,
+                               [&lines](std::string_view line) { lines.emplace_back(line); });
+        EXPECT_EQ(read.printer, c.printer);
+        EXPECT_FALSE(read.kiosk);
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
+}  // namespace
+}  // namespace turnora::settings
