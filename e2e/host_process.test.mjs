@@ -2,10 +2,9 @@
 // inspector lock-down of a production start.
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { writeFileSync } from "node:fs";
-import { join } from "node:path";
+import { readFileSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
-import { readFileSync } from "node:fs";
+import { join } from "node:path";
 import { connect } from "node:net";
 import { after, before, describe, test } from "node:test";
 

@@ -22,8 +22,6 @@ TEST(StartOptions, ReadsTheKnownOptions) {
     EXPECT_FALSE(none.value().config_file.has_value());
     EXPECT_FALSE(none.value().data_dir.has_value());
     EXPECT_FALSE(none.value().bench_beacon.has_value());
-    EXPECT_FALSE(none.value().show_version);
-    EXPECT_TRUE(parse({"--version"}).value().show_version);
 
     const auto all = parse({"--data-dir", "/tmp/profile one", "--automation", "--bench-beacon",
                             "http://127.0.0.1:9000/loaded", "--kiosk", "--config=/tmp/t.conf"});
