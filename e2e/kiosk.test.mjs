@@ -12,7 +12,19 @@ import { join } from "node:path";
 import { startDevserver } from "./lib/devserver.mjs";
 import { statusBecomes } from "./lib/health.mjs";
 import { invoke, startDriver, startHost, tempFolder } from "./lib/host.mjs";
-import { ARTIFACTS_DIR, gone, hostGone, present, shown, snapshot, storedSetting, tap, textsOf, typeInto } from "./lib/kiosk.mjs";
+import {
+  ARTIFACTS_DIR,
+  gone,
+  hostGone,
+  present,
+  printerOptionTexts,
+  shown,
+  snapshot,
+  storedSetting,
+  tap,
+  textsOf,
+  typeInto,
+} from "./lib/kiosk.mjs";
 import { captureDir, drawTicket, jobsOf, readQrCodes, waitForJob } from "./lib/printer.mjs";
 import { waitUntil } from "./lib/wait.mjs";
 
@@ -139,10 +151,11 @@ describe("the kiosk end to end", () => {
     await shown(session, "#printer-modal-title", { text: "Selecionar Impressora" });
     const select = ".printer-modal-overlay select.setup-input";
     await present(session, `${select} option[value="${DEFAULT_PRINTER}"]`);
-    assert.deepEqual(await textsOf(session, `${select} option`), [
+    // Each printer's state shows beside its name.
+    assert.deepEqual(await printerOptionTexts(session), [
       "(Selecione uma impressora)",
-      "Recepcao",
-      "Termica_Totem (padrão)",
+      "Recepcao · pronta",
+      "Termica_Totem (padrão) · pronta",
     ]);
     assert.deepEqual(await invoke(session, "get_printers"), {
       ok: [

@@ -95,11 +95,12 @@ int main(int argc, char** argv) {
     payload.tracking_url =
         "https://fila.example.org/acompanhar/9f3c2a7b-1d4e-4b8a-9c61-0e5d2f7a8b3c";
 
-    const fs::path ticket_file = turnora::platform::user_temp_dir() / "ticket_900001.bin";
+    const fs::path ticket_file = turnora::platform::ticket_folder() / "ticket_900001.bin";
     const auto logo_places = turnora::printing::logo_candidates(turnora::AppHandle::discover());
-    const turnora::printing::PrintingService service([](std::string_view) {},
-                                                     turnora::platform::make_native_print_system(),
-                                                     logo_places, turnora::platform::user_temp_dir);
+    const turnora::printing::PrintingService service(
+        [](std::string_view) {},
+        turnora::platform::make_native_print_system([](std::string_view) {}), logo_places,
+        turnora::platform::ticket_folder);
     turnora::platform::PosixProcessRunner runner;
     const turnora::platform::Command lp{"lp", {"-d", printer, "-o", "raw", ticket_file.string()}};
 

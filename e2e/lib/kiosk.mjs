@@ -129,3 +129,19 @@ export async function snapshot(session, name) {
   writeFileSync(path, await session.screenshot());
   return path;
 }
+
+/**
+ * Waits until every printer in the printer modal's list shows its state
+ * beside its name, and gives the options' texts.
+ */
+export function printerOptionTexts(session) {
+  return waitUntil(
+    async () => {
+      const texts = await session.execute(
+        `return [...document.querySelectorAll(".printer-modal-overlay select option")].map((o) => o.textContent.trim());`,
+      );
+      return texts.length > 1 && texts.slice(1).every((text) => text.includes(" · ")) ? texts : null;
+    },
+    { what: "the printers' states in the printer modal", timeoutMs: 15000 },
+  );
+}

@@ -1,8 +1,9 @@
 // The virtual receipt printers of scripts/with-cups (which e2e/run starts):
-// waiting for the jobs they receive, drawing a job as a picture with
-// turnora-ctl, and reading its QR code with zbarimg.
+// waiting for the jobs they receive, setting what they answer when asked for
+// their status, drawing a job as a picture with turnora-ctl, and reading its
+// QR code with zbarimg.
 import { execFile } from "node:child_process";
-import { existsSync, readFileSync, readdirSync } from "node:fs";
+import { existsSync, readFileSync, readdirSync, renameSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { promisify } from "node:util";
 
@@ -38,6 +39,22 @@ export async function waitForJob(name, count, { timeoutMs = 15000 } = {}) {
   }, { timeoutMs, what: `job ${count} on the virtual printer ${name}` });
   const path = jobs[count - 1];
   return { path, bytes: readFileSync(path) };
+}
+
+/** tcp://127.0.0.1:PORT of a virtual printer started without a queue (with-cups --direct NAME). */
+export function directPrinter(name) {
+  return `tcp://127.0.0.1:${readFileSync(join(captureDir(), `${name}.port`), "utf8").trim()}`;
+}
+
+/**
+ * What virtual printer `name` answers to the ESC/POS status requests from now
+ * on: words among paper-end, paper-near-end, cover-open, offline and silent;
+ * "" when all is well.
+ */
+export function setPrinterState(name, words) {
+  const file = join(captureDir(), `${name}.status`);
+  writeFileSync(`${file}.part`, words);
+  renameSync(`${file}.part`, file);
 }
 
 export function turnoraCtl() {

@@ -6,6 +6,7 @@ import { PinPad } from './components/PinPad';
 import { PrinterModal } from './components/PrinterModal';
 import { SettingsMenu } from './components/SettingsMenu';
 import { createHealthReporter, withServerReports } from './health/reporter';
+import { failureText, type PrinterStatus } from './host/bridge';
 import { createTokenStore } from './host/tokenStore';
 import { useIdleTimer } from './hooks/useIdleTimer';
 import { useLoadRetry } from './hooks/useLoadRetry';
@@ -20,7 +21,7 @@ import {
   type KioskState,
 } from './kiosk/state';
 import { buildPrintPayload, readIssuedTicket } from './kiosk/ticket';
-import { RETURN_TO_WELCOME_MS } from './kiosk/timing';
+import { PRINTER_CHECK_MS, PRINTER_RECOVERY_CHECK_MS, RETURN_TO_WELCOME_MS } from './kiosk/timing';
 import { AttractLoop } from './screens/AttractLoop';
 import { ErrorScreen } from './screens/ErrorScreen';
 import { LoadingScreen } from './screens/LoadingScreen';
@@ -28,6 +29,7 @@ import { PriorityScreen } from './screens/PriorityScreen';
 import { ServiceScreen } from './screens/ServiceScreen';
 import { SetupScreen } from './screens/SetupScreen';
 import { SuccessScreen } from './screens/SuccessScreen';
+import { UnavailableScreen } from './screens/UnavailableScreen';
 import { WelcomeScreen } from './screens/WelcomeScreen';
 import { ServicesContext, useServices, type KioskServices } from './services';
 
@@ -121,11 +123,35 @@ function Kiosk() {
     [tokenStore, dispatch],
   );
 
+  /**
+   * Asks the host whether the chosen printer can print, and lets the kiosk
+   * act on it. Null when nobody can tell: outside the host, or a host that
+   * does not answer; the kiosk then goes on as if it could.
+   */
+  const checkPrinter = useCallback(async (): Promise<PrinterStatus | null> => {
+    if (!host.isInsideHost()) return null;
+    try {
+      const status = await host.getPrinterStatus(settings.selectedPrinter());
+      dispatch({ type: 'printerChecked', status });
+      return status;
+    } catch (failure) {
+      console.warn('[App] get_printer_status invoke error', failureText(failure));
+      return null;
+    }
+  }, [host, settings, dispatch]);
+
   const issueTicket = useCallback(
     async (priority: Priority, workspace: Workspace) => {
       const { token, selectedService, flow } = stateRef.current;
       if (!selectedService) return;
       dispatch({ type: 'issueStarted', priority });
+      // Never a number the printer cannot print: the unavailable screen instead.
+      const printer = await checkPrinter();
+      if (printer?.state === 'unavailable') return;
+      if (stateRef.current.flow !== flow) {
+        dispatch({ type: 'issueFailed', flow });
+        return;
+      }
       let issued;
       try {
         issued = readIssuedTicket(
@@ -159,7 +185,7 @@ function Kiosk() {
       }
       host.printTicket(payload).catch((err: unknown) => console.error('[App] print_ticket invoke error', err));
     },
-    [server, settings, host, health, dispatch],
+    [server, settings, host, health, dispatch, checkPrinter],
   );
 
   useEffect(() => () => clearTimeout(returnTimer.current), []);
@@ -178,6 +204,21 @@ function Kiosk() {
   });
   const screen = screenName(state, view);
   useEffect(() => health.screen(screen), [health, screen]);
+  // The printer is watched while the attract loop runs and while it cannot
+  // print (to come back as soon as it can).
+  const inKiosk = view.kind === 'kiosk';
+  const watchPrinter = inKiosk && (state.showAttract || state.printerUnavailable);
+  const recheckMs = state.printerUnavailable ? PRINTER_RECOVERY_CHECK_MS : PRINTER_CHECK_MS;
+  useEffect(() => {
+    if (!watchPrinter) return undefined;
+    void checkPrinter();
+    const timer = setInterval(() => void checkPrinter(), recheckMs);
+    return () => clearInterval(timer);
+  }, [watchPrinter, recheckMs, checkPrinter]);
+  // The open menu shows the printer's message as it is now.
+  useEffect(() => {
+    if (inKiosk && state.menuOpen) void checkPrinter();
+  }, [inKiosk, state.menuOpen, checkPrinter]);
 
   useIdleTimer(
     state.token !== '' && state.totemData !== null,
@@ -208,9 +249,17 @@ function Kiosk() {
         dispatch={dispatch}
         onPriority={(priority) => void issueTicket(priority, workspace)}
       />
-      {!state.printerConfirmed && <PrinterModal onConfirm={() => dispatch({ type: 'printerConfirmed' })} />}
+      {!state.printerConfirmed && (
+        <PrinterModal
+          onConfirm={() => {
+            dispatch({ type: 'printerConfirmed' });
+            void checkPrinter();
+          }}
+        />
+      )}
       <SettingsMenu
         menuOpen={state.menuOpen}
+        printerStatus={state.printerStatus}
         onToggle={() => dispatch({ type: 'menuToggled' })}
         onChangeToken={() => forgetToken('menuChangeToken')}
         onChangePrinter={() => {
@@ -239,6 +288,7 @@ interface StageProps {
 function Stage({ state, workspace, dispatch, onPriority }: StageProps) {
   const { unit } = workspace;
   if (state.showAttract) return <AttractLoop onDismiss={() => dispatch({ type: 'attractDismissed' })} />;
+  if (state.printerUnavailable) return <UnavailableScreen />;
   switch (state.stage) {
     case 'welcome':
       return <WelcomeScreen unitName={unit.name} onStart={() => dispatch({ type: 'started' })} />;

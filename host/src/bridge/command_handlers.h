@@ -8,6 +8,7 @@
 #include "bridge/health_report.h"
 #include "bridge/print_ticket_payload.h"
 #include "bridge/printer_info.h"
+#include "bridge/printer_status.h"
 #include "common/result.h"
 
 namespace turnora::bridge {
@@ -18,6 +19,9 @@ namespace turnora::bridge {
 struct CommandHandlers {
     std::function<Result<std::vector<PrinterInfo>>()> get_printers;
     std::function<Status(const PrintTicketPayload&)> print_ticket;
+    // None: the default destination.
+    std::function<Result<PrinterStatus>(const std::optional<std::string>& printer_name)>
+        get_printer_status;
     std::function<Result<std::optional<std::string>>()> get_totem_token;
     std::function<Status(const std::string& token)> save_totem_token;
     std::function<Status()> remove_totem_token;

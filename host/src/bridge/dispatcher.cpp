@@ -44,6 +44,17 @@ Result<std::string> decode_speech_text(const Json& value) {
     return text;
 }
 
+// Like decode_argument, for an argument that may be left out: a missing key
+// is the same as null.
+Result<std::optional<std::string>> decode_optional_argument(std::string_view command,
+                                                            const Json& args,
+                                                            std::string_view key) {
+    if (!args.is_object() || !args.contains(key)) {
+        return Result<std::optional<std::string>>::ok(std::nullopt);
+    }
+    return decode_argument<std::optional<std::string>>(command, args, key, decode_optional_text);
+}
+
 Result<Json> from_status(const Status& status) {
     return status ? Result<Json>::ok(Json(nullptr)) : Result<Json>::fail(status.error());
 }
@@ -62,6 +73,15 @@ Result<Json> run_command(std::string_view command, const Json& args,
             return Result<Json>::fail(payload.error());
         }
         return from_status(handlers.print_ticket(payload.value()));
+    }
+    if (command == "get_printer_status") {
+        auto printer = decode_optional_argument(command, args, "printer_name");
+        if (!printer) {
+            return Result<Json>::fail(printer.error());
+        }
+        auto status = handlers.get_printer_status(printer.value());
+        return status ? Result<Json>::ok(to_json(status.value()))
+                      : Result<Json>::fail(status.error());
     }
     if (command == "get_totem_token") {
         auto token = handlers.get_totem_token();

@@ -22,6 +22,9 @@ bridge::CommandHandlers make_native_commands(LogSink log, const AppHandle& app,
     h.print_ticket = [printing](const bridge::PrintTicketPayload& p) {
         return printing->print_ticket(p);
     };
+    h.get_printer_status = [printing](const std::optional<std::string>& printer) {
+        return Result<bridge::PrinterStatus>::ok(printing->get_printer_status(printer));
+    };
     h.get_totem_token = [tokens] { return tokens->get(); };
     h.save_totem_token = [tokens](const std::string& token) { return tokens->save(token); };
     h.remove_totem_token = [tokens] { return tokens->remove(); };

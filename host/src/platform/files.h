@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "common/result.h"
 
@@ -14,11 +15,24 @@ namespace turnora::platform {
 // ($TMPDIR, else /tmp; GetTempPathW on Windows). Not checked for existence.
 std::filesystem::path user_temp_dir();
 
-// Creates `path`, or empties it when it exists, and writes `bytes` as its
-// whole content. Fails with the system's description of the error. On POSIX
-// a symbolic link in place of the file is refused rather than followed: /tmp
-// is shared with other users.
-Status write_whole_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+// The folder the kiosk keeps its recent ticket files in, for support:
+// $XDG_STATE_HOME/turnora-totem/tickets (XDG_STATE_HOME defaults to
+// ~/.local/state), else $XDG_RUNTIME_DIR/turnora-totem/tickets, else
+// /tmp/turnora-totem-UID/tickets; on Windows the user's temporary folder's
+// turnora-totem\tickets. Not checked for existence.
+std::filesystem::path ticket_folder();
+
+// Writes `bytes` as the file `name` in `folder` and gives its path. The folder
+// is created when missing and kept private: on POSIX mode 0700, and a folder
+// that is a symbolic link or belongs to another user is refused. The file is
+// created new (O_CREAT|O_EXCL|O_NOFOLLOW, mode 0600) under a name of its own
+// and then renamed to `name`, replacing whatever had that name (a link is
+// replaced, never followed); when nothing can be replaced there (a folder in
+// the way), the file keeps its own name, which is given back. Fails with the
+// system's description of the error.
+Result<std::filesystem::path> write_private_file(const std::filesystem::path& folder,
+                                                 std::string_view name,
+                                                 std::span<const std::uint8_t> bytes);
 
 // What tells one version of a file from another without reading it: which
 // file it is (device and file number) and its size and times, in nanoseconds

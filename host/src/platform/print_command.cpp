@@ -6,7 +6,7 @@ namespace turnora::platform {
 
 Status run_print_command(ProcessRunner& runner, const Command& command,
                          std::chrono::milliseconds bound, const PrintCommandTexts& texts,
-                         const LogSink& log) {
+                         const LogSink& log, std::string* output) {
     const Result<ProcessOutcome> outcome = runner.run(command, bound);
     if (!outcome) {
         return Status::fail(std::string(texts.start_failure) + outcome.error());
@@ -18,6 +18,9 @@ Status run_print_command(ProcessRunner& runner, const Command& command,
         return Status::fail(std::string(texts.status_failure) + outcome.value().error);
     }
     log(texts.done_line);
+    if (output != nullptr) {
+        *output = outcome.value().output;
+    }
     return ok_status();
 }
 

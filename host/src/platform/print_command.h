@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 #include <string_view>
 
 #include "common/log.h"
@@ -21,9 +22,10 @@ struct PrintCommandTexts {
 // Runs a print program (`lp`, `print`, PowerShell) bounded by `bound` and
 // gives its outcome as one status: start_failure and the system's
 // description; status_failure and its error output (or the timeout text); or
-// success, with done_line logged.
+// success, with done_line logged and, when `output` is given, the program's
+// standard output kept there.
 Status run_print_command(ProcessRunner& runner, const Command& command,
                          std::chrono::milliseconds bound, const PrintCommandTexts& texts,
-                         const LogSink& log);
+                         const LogSink& log, std::string* output = nullptr);
 
 }  // namespace turnora::platform

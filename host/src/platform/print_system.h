@@ -11,6 +11,7 @@
 #include "bridge/printer_info.h"
 #include "common/log.h"
 #include "common/result.h"
+#include "platform/printer_reasons.h"
 
 namespace turnora::platform {
 
@@ -42,6 +43,11 @@ class PrintSystem {
     // printer is named. Logs each step; fails with one text.
     virtual Status print_raw(const std::optional<std::string>& printer, const RawDocument& document,
                              const LogSink& log) = 0;
+
+    // What stands between `printer` (the default destination when none is
+    // named) and a printed ticket, found out within a short, fixed time.
+    // Logs nothing: the page asks for it every few seconds.
+    virtual PrinterCondition printer_status(const std::optional<std::string>& printer) = 0;
 };
 
 }  // namespace turnora::platform

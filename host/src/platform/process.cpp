@@ -5,7 +5,9 @@
 namespace turnora::platform {
 
 std::string timeout_text(std::chrono::milliseconds bound) {
-    const auto ms = bound.count();
+    // To a tenth of a second: a bound that is what was left of a deadline
+    // reads as the deadline.
+    const auto ms = (bound.count() + 50) / 100 * 100;
     std::string seconds = std::to_string(ms / 1000);
     if (const auto fraction = ms % 1000; fraction != 0) {
         std::string digits = std::to_string(fraction);

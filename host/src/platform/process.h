@@ -25,8 +25,9 @@ struct ProcessOutcome {
 
 inline constexpr std::chrono::milliseconds default_child_bound{60'000};
 
-// "tempo esgotado após 60 s" (seconds with a decimal comma when needed): the
-// words that stand for a child's error output when it was killed at its bound.
+// "tempo esgotado após 60 s" (seconds to a tenth, with a decimal comma when
+// needed): the words that stand for a child's error output when it was killed
+// at its bound, or for an answer that did not come in time.
 std::string timeout_text(std::chrono::milliseconds bound);
 
 // Runs child processes with standard input closed (the child reads end of

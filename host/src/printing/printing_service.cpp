@@ -1,12 +1,15 @@
 #include "printing/printing_service.h"
 
+#include <map>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include "platform/files.h"
 #include "platform/native.h"
 #include "printing/delivery.h"
 #include "printing/logo_lookup.h"
+#include "printing/printer_status.h"
 #include "ticket/ticket_document.h"
 
 namespace turnora::printing {
@@ -17,6 +20,36 @@ std::vector<std::uint8_t> build_ticket_bytes(
     return ticket::compose_ticket_bytes(payload, find_logo_block(logo_candidates), log);
 }
 
+// The last status given for each printer, so that only changes are logged
+// (the page asks every few seconds). Holds a handful of printers at most.
+struct PrintingService::StatusLog {
+    std::mutex mutex;
+    std::map<std::string, std::string, std::less<>> last;
+
+    // The line to log when `status` differs from the last one for its printer.
+    std::optional<std::string> changed(const bridge::PrinterStatus& status) {
+        std::string summary(bridge::state_name(status.state));
+        if (!status.reasons.empty()) {
+            summary += " (";
+            for (std::size_t i = 0; i < status.reasons.size(); ++i) {
+                summary += (i == 0 ? "" : ", ") + status.reasons[i];
+            }
+            summary += ")";
+        }
+        const std::lock_guard lock(mutex);
+        if (const auto known = last.find(status.name); known != last.end()) {
+            if (known->second == summary) {
+                return std::nullopt;
+            }
+        } else if (last.size() >= 16) {
+            last.clear();
+        }
+        last[status.name] = summary;
+        return "[get_printer_status] " + (status.name.empty() ? "(padrão)" : status.name) + ": " +
+               summary;
+    }
+};
+
 PrintingService::PrintingService(LogSink log, std::shared_ptr<platform::PrintSystem> print_system,
                                  std::vector<std::filesystem::path> logo_candidates,
                                  std::function<std::filesystem::path()> ticket_folder)
@@ -24,11 +57,12 @@ PrintingService::PrintingService(LogSink log, std::shared_ptr<platform::PrintSys
       print_system_(std::move(print_system)),
       logo_candidates_(std::move(logo_candidates)),
       logo_cache_(std::make_shared<LogoCache>(log_)),
-      ticket_folder_(std::move(ticket_folder)) {}
+      ticket_folder_(std::move(ticket_folder)),
+      status_log_(std::make_shared<StatusLog>()) {}
 
 PrintingService PrintingService::native(LogSink log, const AppHandle& app) {
-    return {std::move(log), platform::make_native_print_system(), logo_candidates(app),
-            platform::user_temp_dir};
+    auto print_system = platform::make_native_print_system(log);
+    return {std::move(log), std::move(print_system), logo_candidates(app), platform::ticket_folder};
 }
 
 Result<std::vector<bridge::PrinterInfo>> PrintingService::get_printers() const {
@@ -42,6 +76,19 @@ Status PrintingService::print_ticket(const bridge::PrintTicketPayload& payload) 
         ticket::compose_ticket_bytes(payload, logo_cache_->block_for(logo_candidates_), log_);
     return deliver_ticket(bytes, payload.ticket_id, payload.printer_name, *print_system_,
                           ticket_folder_(), log_);
+}
+
+}  // namespace turnora::printing
+
+namespace turnora::printing {
+
+bridge::PrinterStatus PrintingService::get_printer_status(
+    const std::optional<std::string>& printer) const {
+    bridge::PrinterStatus status = printer_status_from(print_system_->printer_status(printer));
+    if (const std::optional<std::string> line = status_log_->changed(status)) {
+        log_(*line);
+    }
+    return status;
 }
 
 }  // namespace turnora::printing

@@ -4,10 +4,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "bridge/print_ticket_payload.h"
 #include "bridge/printer_info.h"
+#include "bridge/printer_status.h"
 #include "common/app_handle.h"
 #include "common/log.h"
 #include "common/result.h"
@@ -22,24 +25,30 @@ std::vector<std::uint8_t> build_ticket_bytes(
     const bridge::PrintTicketPayload& payload,
     const std::vector<std::filesystem::path>& logo_candidates, const LogSink& log);
 
-// `get_printers` and `print_ticket` on a print system. The logo is looked for
-// anew for every ticket, but its block is made again only when the file found
-// changes.
+// `get_printers`, `get_printer_status` and `print_ticket` on a print system.
+// The logo is looked for anew for every ticket, but its block is made again
+// only when the file found changes.
 class PrintingService {
   public:
-    // `ticket_folder` is asked anew for every ticket.
+    // `ticket_folder` is asked anew for every ticket; it is made private to
+    // this user and keeps the newest tickets only (see delivery.h).
     PrintingService(LogSink log, std::shared_ptr<platform::PrintSystem> print_system,
                     std::vector<std::filesystem::path> logo_candidates,
                     std::function<std::filesystem::path()> ticket_folder);
 
     // This machine's print system, the logo where `app` and the working folder
-    // say, the ticket files in the user's temporary folder.
+    // say, the ticket files in the user's private ticket folder.
     static PrintingService native(LogSink log, const AppHandle& app);
 
     // The installed printers in listing order, or one failure text.
     [[nodiscard]] Result<std::vector<bridge::PrinterInfo>> get_printers() const;
     // Composes the ticket and delivers it; fails with one text.
     [[nodiscard]] Status print_ticket(const bridge::PrintTicketPayload& payload) const;
+    // Whether a ticket can be printed on `printer` (none: the default
+    // destination) now. A change from the last answer for that printer is
+    // logged.
+    [[nodiscard]] bridge::PrinterStatus get_printer_status(
+        const std::optional<std::string>& printer) const;
 
   private:
     LogSink log_;
@@ -48,6 +57,8 @@ class PrintingService {
     // Shared by copies of the service; it locks itself.
     std::shared_ptr<LogoCache> logo_cache_;
     std::function<std::filesystem::path()> ticket_folder_;
+    struct StatusLog;
+    std::shared_ptr<StatusLog> status_log_;
 };
 
 }  // namespace turnora::printing

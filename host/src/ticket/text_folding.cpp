@@ -14,6 +14,10 @@ constexpr std::string_view kLatin1Letters =
 }  // namespace
 
 char fold_code_point(char32_t code_point) {
+    // A control character would be a printer command, not text.
+    if (code_point < 0x20 || code_point == 0x7F) {
+        return '?';
+    }
     if (code_point < 0x80) {
         return static_cast<char>(code_point);
     }

@@ -33,7 +33,7 @@ void append_separator(Bytes& out) {
 
 void append_footer(Bytes& out, const bridge::PrintTicketPayload& payload, const LogSink& log) {
     if (!payload.tracking_url) {
-        append_text(out, "Guarde este ticket\n");
+        append_line(out, "Guarde este ticket");
         return;
     }
     const std::string& url = *payload.tracking_url;
@@ -46,8 +46,8 @@ void append_footer(Bytes& out, const bridge::PrintTicketPayload& payload, const 
     } else {
         log("[print_ticket] Failed to generate QR code: " + qr.error());
     }
-    append_text(out, "Escaneie para acompanhar\n");
-    append_text(out, "sua posicao na fila\n");
+    append_line(out, "Escaneie para acompanhar");
+    append_line(out, "sua posicao na fila");
 }
 
 }  // namespace

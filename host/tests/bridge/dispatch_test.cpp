@@ -30,6 +30,15 @@ struct RecordingHandlers {
             payload = p;
             return ok_status();
         };
+        h.get_printer_status = [this](const std::optional<std::string>& printer) {
+            calls.emplace_back("get_printer_status");
+            if (printer == "Sem papel") {
+                return Result<PrinterStatus>::ok(
+                    {*printer, PrinterState::unavailable, {"media-empty"}, "sem papel"});
+            }
+            return Result<PrinterStatus>::ok(
+                {printer.value_or("(padrão)"), PrinterState::ready, {}, "pronta"});
+        };
         h.get_totem_token = [this] {
             calls.emplace_back("get_totem_token");
             return Result<std::optional<std::string>>::ok("tok-1");
@@ -120,6 +129,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case{
             "printers, name first", "get_printers", "{}",
             R"(ok [{"name":"Caixa 1","is_default":false},{"name":"EPSON TM-T20","is_default":true}])"},
+        Case{"status of the default destination", "get_printer_status", "{}",
+             R"j(ok {"name":"(padrão)","state":"ready","reasons":[],"message":"pronta"})j"},
+        Case{"status with a null name", "get_printer_status", R"({"printer_name": null})",
+             R"j(ok {"name":"(padrão)","state":"ready","reasons":[],"message":"pronta"})j"},
+        Case{"status of a named printer", "get_printer_status",
+             R"({"printer_name": "Sem papel", "x": 1})",
+             R"(ok {"name":"Sem papel","state":"unavailable","reasons":["media-empty"],)"
+             R"("message":"sem papel"})"},
+        Case{"status name not a string", "get_printer_status", R"({"printer_name": 3})",
+             "error invalid args `printer_name` for command `get_printer_status`: invalid type: "
+             "integer `3`, expected a string"},
         Case{
             "printers ignore keys", "get_printers", R"({"payload": 5, "x": null})",
             R"(ok [{"name":"Caixa 1","is_default":false},{"name":"EPSON TM-T20","is_default":true}])"},

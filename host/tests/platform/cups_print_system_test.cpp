@@ -24,7 +24,7 @@ const std::filesystem::path kFile = "/tmp/kiosk/ticket_4711.bin";
 class CupsPrinting : public ::testing::Test {
   protected:
     Status print(const std::optional<std::string>& printer) {
-        CupsPrintSystem system(scheduler, runner, std::chrono::milliseconds(60'000));
+        CupsPrintSystem system(scheduler, runner, {.delivery = std::chrono::milliseconds(60'000)});
         return system.print_raw(printer, {"Turnora Ticket", kTicket, kFile}, collect());
     }
     Result<std::vector<bridge::PrinterInfo>> list() {
@@ -86,7 +86,9 @@ TEST_F(CupsPrinting, QueueThatCannotBeFoundTakesLp) {
         ASSERT_EQ(runner->commands.size(), 1U);
         EXPECT_EQ(runner->commands[0].program, "lp");
         EXPECT_EQ(runner->commands[0].arguments, (Lines{"-d", name, "-o", "raw", kFile.string()}));
-        EXPECT_EQ(runner->bounds[0], std::chrono::milliseconds(60'000));
+        // One deadline for the whole ticket: lp gets what the scheduler left.
+        EXPECT_LE(runner->bounds[0], std::chrono::milliseconds(60'000));
+        EXPECT_GT(runner->bounds[0], std::chrono::milliseconds(50'000));
         Lines expected{"[print_ticket] CUPS printer lookup: The printer or class does not exist.",
                        "[print_ticket] CUPS printer lookup failed, falling back to lp"};
         if (c.failure.empty()) {
@@ -100,7 +102,7 @@ TEST_F(CupsPrinting, QueueThatCannotBeFoundTakesLp) {
     }
 }
 
-TEST_F(CupsPrinting, NoPrinterNamedGoesToTheDefaultDestinationWithoutTheScheduler) {
+TEST_F(CupsPrinting, NoPrinterNamedGoesToTheDefaultDestinationThroughLp) {
     struct Case {
         std::optional<std::string> start_error;
         int exit_status;
@@ -132,6 +134,56 @@ TEST_F(CupsPrinting, NoPrinterNamedGoesToTheDefaultDestinationWithoutTheSchedule
             EXPECT_EQ(outcome.error(), c.failure);
         }
     }
+}
+
+TEST_F(CupsPrinting, SchedulerThatDoesNotAnswerIsTheFailureWithoutLp) {
+    // lp would only ask the same scheduler, and blame the printer.
+    scheduler->job = {RawJobOutcome::Outcome::unreachable,
+                      "/run/cups/cups.sock: tempo esgotado após 30 s", 0};
+    const Status named = print(std::string("Balcao"));
+    ASSERT_FALSE(named.is_ok());
+    EXPECT_EQ(named.error(),
+              "Erro ao conectar ao CUPS: /run/cups/cups.sock: tempo esgotado após 30 s");
+    EXPECT_EQ(log, Lines{"[print_ticket] CUPS printer lookup: scheduler unreachable at "
+                         "/run/cups/cups.sock: tempo esgotado após 30 s"});
+
+    scheduler->state.outcome = QueueState::Outcome::unreachable;
+    scheduler->state.reason = "/run/cups/cups.sock: Connection refused";
+    const Status unnamed = print(std::nullopt);
+    ASSERT_FALSE(unnamed.is_ok());
+    EXPECT_EQ(unnamed.error(), "Erro ao conectar ao CUPS: /run/cups/cups.sock: Connection refused");
+    EXPECT_TRUE(runner->commands.empty());
+}
+
+TEST_F(CupsPrinting, StatusOfANamedQueueOrOfTheDefault) {
+    CupsPrintSystem system(scheduler, runner, {.status = std::chrono::milliseconds(1'500)});
+    scheduler->state.name = "Recepcao";
+    scheduler->state.printer_state = 5;
+    scheduler->state.state_reasons = {"paused", "media-empty-error"};
+    EXPECT_EQ(system.printer_status(std::string("Recepcao")),
+              (PrinterCondition{"Recepcao", {"stopped", "media-empty"}}));
+    EXPECT_EQ(system.printer_status(std::nullopt),
+              (PrinterCondition{"Recepcao", {"stopped", "media-empty"}}))
+        << "the default destination is named by the scheduler";
+    EXPECT_EQ(scheduler->states_asked, (Lines{"Recepcao", "(default)"}));
+    EXPECT_EQ(scheduler->bounds,
+              (std::vector<std::chrono::milliseconds>(2, std::chrono::milliseconds(1'500))));
+
+    scheduler->state = {};
+    scheduler->state.outcome = QueueState::Outcome::no_default;
+    EXPECT_EQ(system.printer_status(std::nullopt), (PrinterCondition{"", {"no-printer"}}));
+    scheduler->state.outcome = QueueState::Outcome::no_queue;
+    EXPECT_EQ(system.printer_status(std::string("Sumiu")),
+              (PrinterCondition{"Sumiu", {"unknown-printer"}}));
+}
+
+TEST(LpJob, ReadsTheRequestIdLpPrints) {
+    EXPECT_EQ(lp_job("request id is Recibo-12 (1 file(s))\n"), (LpJob{"Recibo", 12}));
+    EXPECT_EQ(lp_job("request id is Termica-Totem-7 (0 file(s))\n"), (LpJob{"Termica-Totem", 7}));
+    EXPECT_EQ(lp_job(""), std::nullopt);
+    EXPECT_EQ(lp_job("request id is Recibo (1 file(s))"), std::nullopt);
+    EXPECT_EQ(lp_job("request id is Recibo-x (1 file(s))"), std::nullopt);
+    EXPECT_EQ(lp_job("request id is -3 (1 file(s))"), std::nullopt);
 }
 
 TEST_F(CupsPrinting, ListingSpeaksOfItsOwnTool) {

@@ -23,6 +23,12 @@ class RecordingPrinter final : public platform::WinspoolPrinter {
     }
     bool end_page() override { return step("end_page", "end_page"); }
     bool end_doc() override { return step("end_document", "end_document"); }
+    std::optional<platform::SpoolerPrinterState> state() override {
+        if (!step("get_printer", "state")) {
+            return std::nullopt;
+        }
+        return spooler_.printer_state;
+    }
 
   private:
     bool step(std::string call, const std::string& kind) {

@@ -15,12 +15,19 @@ namespace turnora::testing {
 // A Windows spooler that records every call, in order, into `calls`, and
 // refuses the step named in `refuse` ("open", "start_document", "start_page",
 // "write", "end_page", "end_document").
+// "state" makes GetPrinterW refuse.
 struct RecordingWinspool final : platform::Winspool {
     std::vector<std::string> calls;
     std::string refuse;
-    std::optional<std::size_t> written_count;  // what write() reports; all by default
+    std::optional<std::size_t> written_count;     // what write() reports; all by default
+    platform::SpoolerPrinterState printer_state;  // what state() reports
+    std::optional<std::string> default_name;      // what default_printer() reports
 
     std::unique_ptr<platform::WinspoolPrinter> open(std::string_view name) override;
+    std::optional<std::string> default_printer() override {
+        calls.emplace_back("default_printer");
+        return default_name;
+    }
     void reset() {
         calls.clear();
         refuse.clear();
@@ -54,19 +61,35 @@ struct ScriptedRunner final : platform::ProcessRunner {
     }
 };
 
-// A CUPS scheduler that answers with `listing` and `job`, and records each
-// job as "QUEUE TITLE SIZE".
+// A CUPS scheduler that answers with `listing`, `job`, `state` and `lookup`,
+// and records each job as "QUEUE TITLE SIZE", each state asked for as the
+// queue's name ("(default)" for none), and the bounds it was given.
 struct ScriptedScheduler final : platform::CupsScheduler {
     platform::QueueListing listing;
     platform::RawJobOutcome job;
+    platform::QueueState state;
+    platform::JobLookup lookup;
     std::vector<std::string> jobs;
+    std::vector<std::string> states_asked;
+    std::vector<std::chrono::milliseconds> bounds;
 
     platform::QueueListing list_queues() override { return listing; }
     platform::RawJobOutcome print_raw_job(std::string_view queue, std::string_view title,
-                                          std::span<const std::uint8_t> bytes) override {
+                                          std::span<const std::uint8_t> bytes,
+                                          std::chrono::milliseconds bound) override {
         jobs.push_back(std::string(queue) + " " + std::string(title) + " " +
                        std::to_string(bytes.size()));
+        bounds.push_back(bound);
         return job;
+    }
+    platform::QueueState queue_state(const std::optional<std::string>& queue,
+                                     std::chrono::milliseconds bound) override {
+        states_asked.push_back(queue.value_or("(default)"));
+        bounds.push_back(bound);
+        return state;
+    }
+    platform::JobLookup job_state(int /*job_id*/, std::chrono::milliseconds /*bound*/) override {
+        return lookup;
     }
 };
 

@@ -100,7 +100,9 @@ TEST(PosixProcessRunner, StuckChildIsKilledAtTheBound) {
 TEST(TimeoutText, SaysTheBoundInSeconds) {
     EXPECT_EQ(timeout_text(std::chrono::seconds(60)), "tempo esgotado após 60 s");
     EXPECT_EQ(timeout_text(std::chrono::milliseconds(1500)), "tempo esgotado após 1,5 s");
-    EXPECT_EQ(timeout_text(std::chrono::milliseconds(250)), "tempo esgotado após 0,25 s");
+    // To a tenth: what is left of a deadline reads as the deadline.
+    EXPECT_EQ(timeout_text(std::chrono::milliseconds(250)), "tempo esgotado após 0,3 s");
+    EXPECT_EQ(timeout_text(std::chrono::milliseconds(29'962)), "tempo esgotado após 30 s");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The Windows print system through a recording spooler and a scripted runner:
 // the raw document's call sequence and refusals, the print and PowerShell
-// fallbacks with their commands and texts, and the listing's command.
+// fallbacks with their commands and texts, the listing's command, and the
+// printer's status from the spooler.
 #include "platform/windows/windows_print_system.h"
 
 #include <gtest/gtest.h>
@@ -192,6 +193,28 @@ TEST_F(WindowsPrinting, ListingRunsGetPrinterAndReadsItsOutput) {
                           "[Windows] Impressora encontrada: EPSON TM-T20 (default: true)",
                           "[Windows] Total de impressoras: 1"}));
     EXPECT_TRUE(spooler->calls.empty());
+}
+
+TEST_F(WindowsPrinting, StatusComesFromTheSpoolersFlags) {
+    WindowsPrintSystem system(spooler, runner);
+    spooler->printer_state = {0x00000010 | 0x00000080, 0, 1};  // paper out, offline
+    EXPECT_EQ(system.printer_status(std::string("EPSON TM-T20")),
+              (PrinterCondition{"EPSON TM-T20", {"media-empty"}}));
+    EXPECT_EQ(spooler->calls, (Calls{"open EPSON TM-T20", "get_printer", "close"}));
+
+    spooler->reset();
+    spooler->default_name = "EPSON TM-T20";
+    spooler->printer_state = {};
+    EXPECT_EQ(system.printer_status(std::nullopt), (PrinterCondition{"EPSON TM-T20", {}}));
+    EXPECT_EQ(spooler->calls.front(), "default_printer");
+
+    spooler->default_name.reset();
+    EXPECT_EQ(system.printer_status(std::nullopt), (PrinterCondition{"", {"no-printer"}}));
+    spooler->refuse = "open";
+    EXPECT_EQ(system.printer_status(std::string("Sumiu")),
+              (PrinterCondition{"Sumiu", {"unknown-printer"}}));
+    spooler->refuse = "state";
+    EXPECT_EQ(system.printer_status(std::string("Mudo")), (PrinterCondition{"Mudo", {"offline"}}));
 }
 
 }  // namespace

@@ -49,7 +49,8 @@ class CupsDelivery : public ::testing::Test {
     }
 
     TempFolder folder;
-    std::shared_ptr<platform::PrintSystem> print_system = platform::make_native_print_system();
+    std::shared_ptr<platform::PrintSystem> print_system =
+        platform::make_native_print_system([](std::string_view) {});
     std::shared_ptr<platform::ProcessRunner> runner = platform::make_native_process_runner();
     Lines log;
 };
@@ -125,9 +126,18 @@ TEST_F(CupsDelivery, LpFallbackDeliversTheBytesUnchanged) {
         platform::QueueListing list_queues() override { return {}; }
         platform::RawJobOutcome print_raw_job(std::string_view /*queue*/,
                                               std::string_view /*title*/,
-                                              std::span<const std::uint8_t> /*bytes*/) override {
+                                              std::span<const std::uint8_t> /*bytes*/,
+                                              std::chrono::milliseconds /*bound*/) override {
             return {platform::RawJobOutcome::Outcome::no_queue,
                     "The printer or class does not exist."};
+        }
+        platform::QueueState queue_state(const std::optional<std::string>& /*queue*/,
+                                         std::chrono::milliseconds /*bound*/) override {
+            return {};
+        }
+        platform::JobLookup job_state(int /*job_id*/,
+                                      std::chrono::milliseconds /*bound*/) override {
+            return {};
         }
     };
     platform::CupsPrintSystem lost(std::make_shared<Lost>(), runner);
@@ -169,9 +179,13 @@ TEST_F(CupsDelivery, SchedulerThatIsDownIsNamedAsSuch) {
     }).join();
     ::setenv("CUPS_SERVER", server.c_str(), 1);
     ASSERT_FALSE(outcome.is_ok());
-    EXPECT_EQ(log.at(1),
-              "[print_ticket] CUPS printer lookup: scheduler unreachable at "
-              "/nonexistent/turnora/cups.sock: No such file or directory");
+    // Not lp's "The printer or class does not exist.": lp asks the same scheduler.
+    EXPECT_EQ(
+        outcome.error(),
+        "Erro ao conectar ao CUPS: /nonexistent/turnora/cups.sock: No such file or directory");
+    EXPECT_EQ(log, (Lines{wrote_line(),
+                          "[print_ticket] CUPS printer lookup: scheduler unreachable at "
+                          "/nonexistent/turnora/cups.sock: No such file or directory"}));
 }
 
 // A scheduler that takes connections and never answers.
@@ -196,25 +210,34 @@ class StuckScheduler {
     int fd_ = -1;
 };
 
-TEST_F(CupsDelivery, StuckSchedulerCannotHoldTheTicket) {
+TEST_F(CupsDelivery, StuckSchedulerCostsOneDeadlineAndIsNamed) {
     const auto stuck_path = folder.path() / "stuck.sock";
     const StuckScheduler stuck(stuck_path);
     const std::string server = std::getenv("CUPS_SERVER");
     ::setenv("CUPS_SERVER", stuck_path.c_str(), 1);  // for this thread's libcups and for lp
-    Status outcome = ok_status();
+    std::vector<Status> outcomes;
+    std::vector<std::chrono::steady_clock::duration> took;
     std::thread([&] {
-        platform::CupsPrintSystem stuck_cups(
-            std::make_shared<platform::LibcupsScheduler>(std::chrono::milliseconds(300)), runner,
-            std::chrono::milliseconds(500));
+        platform::CupsPrintSystem stuck_cups(std::make_shared<platform::LibcupsScheduler>(), runner,
+                                             {.delivery = std::chrono::milliseconds(500)});
         const std::vector<std::uint8_t> bytes{0x1B, 0x40};
-        outcome = deliver(bytes, std::string("Balcao"), stuck_cups);
+        for (const std::optional<std::string>& printer :
+             {std::optional<std::string>("Balcao"), std::optional<std::string>()}) {
+            const auto start = std::chrono::steady_clock::now();
+            outcomes.push_back(deliver(bytes, printer, stuck_cups));
+            took.push_back(std::chrono::steady_clock::now() - start);
+        }
     }).join();
     ::setenv("CUPS_SERVER", server.c_str(), 1);
-    ASSERT_FALSE(outcome.is_ok());
-    EXPECT_EQ(outcome.error(),
-              "Erro ao enviar para impressora (lp fallback): tempo esgotado após 0,5 s");
-    ASSERT_EQ(log.size(), 3U);
-    EXPECT_TRUE(log[1].starts_with("[print_ticket] CUPS printer lookup: ")) << log[1];
+    ASSERT_EQ(outcomes.size(), 2U);
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        ASSERT_FALSE(outcomes[i].is_ok());
+        EXPECT_EQ(outcomes[i].error(), "Erro ao conectar ao CUPS: " + stuck_path.string() +
+                                           ": tempo esgotado após 0,5 s");
+        // libcups adds one fixed wait of 1 s (for the scheduler's "100 Continue")
+        // to the request; a second wait (lp after CUPS) would take 3 s or more.
+        EXPECT_LT(took[i], std::chrono::milliseconds(2'400)) << "one deadline for the whole ticket";
+    }
 }
 
 }  // namespace

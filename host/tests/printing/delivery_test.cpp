@@ -1,9 +1,12 @@
-// Delivery through a recording print system: the ticket file, its log line,
+// Delivery through a recording print system: the ticket file in its private
+// folder, what cannot get in its way, the newest fifty kept, its log line,
 // and what the print system is handed.
 #include "printing/delivery.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -87,28 +90,90 @@ TEST_F(Delivery, BackslashesInThePathAreDoubledInTheLog) {
                                "/a\\\\b/ticket_5.bin\"");
 }
 
-TEST_F(Delivery, UnwritableTempFolderFailsBeforeAnyPrinterIsContacted) {
+TEST_F(Delivery, UnwritableTicketFolderFailsBeforeAnyPrinterIsContacted) {
+    std::ofstream(folder.path() / "a-file") << "not a folder";
     for (const std::optional<std::string>& printer :
          {std::optional<std::string>("Caixa"), std::optional<std::string>()}) {
-        const Status outcome = deliver_in(folder.path() / "missing", printer, 1);
+        const Status outcome = deliver_in(folder.path() / "a-file" / "tickets", printer, 1);
         ASSERT_FALSE(outcome.is_ok());
-        EXPECT_EQ(outcome.error(),
-                  "Erro ao escrever arquivo temporário: No such file or directory");
+        EXPECT_EQ(outcome.error(), "Erro ao escrever arquivo temporário: Not a directory");
     }
     EXPECT_TRUE(print_system.jobs.empty());
     EXPECT_TRUE(log.empty());
 }
 
-TEST_F(Delivery, SymbolicLinkInPlaceOfTheTicketFileIsNotFollowed) {
+TEST_F(Delivery, TheTicketFolderAndFileArePrivate) {
+    const auto tickets = folder.path() / "state" / "tickets";
+    ASSERT_TRUE(deliver_in(tickets, std::string("Caixa"), 4711).is_ok());
+    const auto mode = [](const std::filesystem::path& p) {
+        return std::filesystem::status(p).permissions() & std::filesystem::perms::all;
+    };
+    EXPECT_EQ(mode(tickets), std::filesystem::perms::owner_all);
+    EXPECT_EQ(mode(tickets / "ticket_4711.bin"),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    // A folder someone opened up is closed again; one that is a link is refused.
+    std::filesystem::permissions(tickets, std::filesystem::perms::all);
+    ASSERT_TRUE(deliver_in(tickets, std::string("Caixa"), 4712).is_ok());
+    EXPECT_EQ(mode(tickets), std::filesystem::perms::owner_all);
+    const auto elsewhere = folder.path() / "elsewhere";
+    std::filesystem::create_directory(elsewhere);
+    std::filesystem::create_directory_symlink(elsewhere, folder.path() / "linked");
+    const Status linked = deliver_in(folder.path() / "linked", std::string("Caixa"), 1);
+    ASSERT_FALSE(linked.is_ok());
+    EXPECT_EQ(linked.error(),
+              "Erro ao escrever arquivo temporário: " + (folder.path() / "linked").string() +
+                  ": a pasta é um link simbólico");
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+}
+
+TEST_F(Delivery, WhatWasInTheWayCannotRedirectOrBlockTheTicket) {
+    // A link where the ticket file goes: replaced, not followed.
     const auto target = folder.path() / "precious";
     std::ofstream(target) << "keep";
     std::filesystem::create_symlink(target, file());
-    const Status outcome = deliver(std::string("Caixa"));
-    ASSERT_FALSE(outcome.is_ok());
-    EXPECT_EQ(outcome.error(),
-              "Erro ao escrever arquivo temporário: Too many levels of symbolic links");
+    ASSERT_TRUE(deliver(std::string("Caixa")).is_ok());
     EXPECT_EQ(read_bytes(target), (std::vector<std::uint8_t>{'k', 'e', 'e', 'p'}));
-    EXPECT_TRUE(print_system.jobs.empty());
+    EXPECT_FALSE(std::filesystem::is_symlink(file()));
+    EXPECT_EQ(read_bytes(file()), kTicket);
+
+    // A folder where the ticket file goes: the ticket keeps a name of its own.
+    std::filesystem::create_directory(folder.path() / "ticket_77.bin");
+    log.clear();
+    print_system.jobs.clear();
+    ASSERT_TRUE(deliver(std::string("Caixa"), 77).is_ok());
+    ASSERT_EQ(print_system.jobs.size(), 1U);
+    const std::filesystem::path used = print_system.jobs[0].file;
+    EXPECT_EQ(used.parent_path(), folder.path());
+    EXPECT_TRUE(used.filename().string().starts_with("ticket_77.bin.")) << used;
+    EXPECT_EQ(read_bytes(used), kTicket);
+    EXPECT_EQ(log.front(), "[print_ticket] wrote temp file: \"" + used.string() + "\"");
+}
+
+TEST_F(Delivery, KeepsOnlyTheNewestFiftyTickets) {
+    // 60 tickets from the past, one a minute, and two things that are no tickets.
+    const auto now = std::filesystem::file_time_type::clock::now();
+    for (int i = 1; i <= 60; ++i) {
+        const auto old = folder.path() / ("ticket_" + std::to_string(i) + ".bin");
+        std::ofstream(old) << i;
+        std::filesystem::last_write_time(old, now - std::chrono::minutes(61 - i));
+    }
+    std::ofstream(folder.path() / "notes.txt") << "support";
+    std::filesystem::create_symlink(folder.path() / "notes.txt", folder.path() / "ticket_link");
+
+    ASSERT_TRUE(deliver(std::string("Caixa")).is_ok());
+
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected{"notes.txt", "ticket_4711.bin", "ticket_link"};
+    for (int i = 12; i <= 60; ++i) {
+        expected.push_back("ticket_" + std::to_string(i) + ".bin");
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The printing service over a recording print system: the opening log lines,
-// the composed ticket handed over, and a fresh ticket folder for each ticket.
+// the composed ticket handed over, a fresh ticket folder for each ticket, and
+// the printer's status.
 #include "printing/printing_service.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +81,23 @@ TEST_F(Service, PrintTicketHandsTheComposedTicketOverInAFreshFolder) {
     const Status failed = service().print_ticket(payload());
     ASSERT_FALSE(failed.is_ok());
     EXPECT_EQ(failed.error(), "StartDocPrinterW falhou");
+}
+
+TEST_F(Service, PrinterStatusLogsOnlyWhatChanged) {
+    const PrintingService printing = service();
+    print_system->condition = {"", {"media-empty"}};
+    const bridge::PrinterStatus empty = printing.get_printer_status(std::string("Balcao"));
+    EXPECT_EQ(empty.state, bridge::PrinterState::unavailable);
+    EXPECT_EQ(empty.message, "A impressora Balcao está sem papel: coloque uma bobina nova.");
+    (void)printing.get_printer_status(std::string("Balcao"));
+    print_system->condition = {"", {}};
+    (void)printing.get_printer_status(std::string("Balcao"));
+    (void)printing.get_printer_status(std::nullopt);
+    EXPECT_EQ(print_system->status_asked, (std::vector<std::optional<std::string>>{
+                                              "Balcao", "Balcao", "Balcao", std::nullopt}));
+    EXPECT_EQ(log, (Lines{"[get_printer_status] Balcao: unavailable (media-empty)",
+                          "[get_printer_status] Balcao: ready"}))
+        << "the default destination is Balcao too, and it did not change";
 }
 
 }  // namespace

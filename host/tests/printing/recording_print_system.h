@@ -12,7 +12,8 @@
 namespace turnora::testing {
 
 // A print system that keeps what it is given (with the file's content as it
-// was then), logs one line per call and answers with `answer` / `printers`.
+// was then), logs one line per print or listing and answers with `answer` /
+// `printers` / `condition` (whose name, when empty, is the one asked for).
 struct RecordingPrintSystem final : platform::PrintSystem {
     struct Job {
         std::optional<std::string> printer;
@@ -25,6 +26,8 @@ struct RecordingPrintSystem final : platform::PrintSystem {
     Status answer = ok_status();
     Result<std::vector<bridge::PrinterInfo>> printers =
         Result<std::vector<bridge::PrinterInfo>>::ok({{"Balcao", true}});
+    platform::PrinterCondition condition;
+    std::vector<std::optional<std::string>> status_asked;
 
     Result<std::vector<bridge::PrinterInfo>> list_printers(const LogSink& log) override {
         log("[test] listing");
@@ -39,6 +42,14 @@ struct RecordingPrintSystem final : platform::PrintSystem {
                         read_bytes(document.file)});
         log("[test] printed");
         return answer;
+    }
+    platform::PrinterCondition printer_status(const std::optional<std::string>& printer) override {
+        status_asked.push_back(printer);
+        platform::PrinterCondition given = condition;
+        if (given.name.empty()) {
+            given.name = printer.value_or("Balcao");
+        }
+        return given;
     }
 };
 

@@ -18,8 +18,9 @@ struct FoldCase {
 
 TEST(FoldToAscii, FoldsEveryCharacterToOneByte) {
     const FoldCase cases[] = {
-        {"ascii and controls kept", std::string("a\n\t~\x7F\0z", 7),
-         std::string("a\n\t~\x7F\0z", 7)},
+        {"printable ascii kept", " !09AZaz~", " !09AZaz~"},
+        {"controls are no text", std::string("a\n\t\x1B\x1D\x10~\x7F\0z", 10), "a?????~??z"},
+        {"C1 controls", "\xC2\x80\xC2\x9B\xC2\x9F", "???"},
         {"portuguese", "São João", "Sao Joao"},
         {"numero sign", "Nº 1ª", "No 1a"},
         {"lower accents", "àáâãäå ç èéêë ìíîï ñ òóôõö ùúûü ý ÿ",

@@ -122,7 +122,7 @@ TEST_F(TicketDocument, Variants) {
          },
          [](auto& l) {
              l.unit = "Sao Joao ?\n";
-             l.label = "No\n1\n";
+             l.label = "No?1\n";  // a line break is a control character too
          }},
         {"unprinted fields",
          [](auto& p) {

@@ -2,7 +2,8 @@
 // under Wine its queues Recepcao (the default) and Balcao are Windows
 // printers whose jobs reach virtual receipt printers. The listing and the
 // shell print fallback go through PowerShell, which Wine only stubs: their
-// tests use doubles (host/tests/platform).
+// tests use doubles (host/tests/platform). The printers' status comes from
+// the spooler (GetPrinterW level 2, GetDefaultPrinterW).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -74,7 +75,8 @@ class WindowsSpooler : public ::testing::Test {
     }
 
     testing::TempFolder folder;
-    std::shared_ptr<platform::PrintSystem> print_system = platform::make_native_print_system();
+    std::shared_ptr<platform::PrintSystem> print_system =
+        platform::make_native_print_system([](std::string_view) {});
     Lines log;
 };
 
@@ -150,6 +152,19 @@ TEST_F(WindowsSpooler, PrintTicketSendsTheComposedTicket) {
     ASSERT_TRUE(wait_for(capture));
     EXPECT_EQ(testing::read_bytes(capture), expected);
     EXPECT_EQ(log.front(), "[print_ticket] payload: " + bridge::describe(payload));
+}
+
+TEST_F(WindowsSpooler, StatusFromTheSpooler) {
+    const PrintingService service(collect(), print_system, {}, [this] { return folder.path(); });
+    const bridge::PrinterStatus balcao = service.get_printer_status(std::string("Balcao"));
+    EXPECT_EQ(balcao.name, "Balcao");
+    EXPECT_EQ(balcao.state, bridge::PrinterState::ready) << balcao.message;
+    const bridge::PrinterStatus fallback = service.get_printer_status(std::nullopt);
+    EXPECT_EQ(fallback.name, "Recepcao") << "the default printer";
+    EXPECT_EQ(fallback.state, bridge::PrinterState::ready) << fallback.message;
+    const bridge::PrinterStatus unknown = service.get_printer_status(std::string("Inexistente"));
+    EXPECT_EQ(unknown.state, bridge::PrinterState::unavailable);
+    EXPECT_EQ(unknown.reasons, Lines{"unknown-printer"});
 }
 
 }  // namespace

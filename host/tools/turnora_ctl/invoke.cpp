@@ -22,11 +22,11 @@ constexpr std::size_t kMostArgsBytes = 1024 * 1024;
 
 constexpr const char* kInvokeUsage =
     "usage: turnora-ctl invoke COMMAND [ARGS_JSON | -]\n"
-    "  Runs COMMAND (get_printers, print_ticket, get_totem_token, save_totem_token,\n"
-    "  remove_totem_token, speak) with ARGS_JSON, a JSON object of named arguments\n"
-    "  (default {}); \"-\" reads ARGS_JSON from standard input, so that a secret such\n"
-    "  as the access token never shows in the process list. speak waits until the\n"
-    "  text has been read aloud.\n"
+    "  Runs COMMAND (get_printers, get_printer_status, print_ticket, get_totem_token,\n"
+    "  save_totem_token, remove_totem_token, speak) with ARGS_JSON, a JSON object of\n"
+    "  named arguments (default {}); \"-\" reads ARGS_JSON from standard input, so\n"
+    "  that a secret such as the access token never shows in the process list.\n"
+    "  speak waits until the text has been read aloud.\n"
     "  Prints {\"ok\": VALUE} or {\"error\": \"TEXT\"} on one line of standard output.\n"
     "  Exit status: 0 success, 1 the command failed, 2 wrong usage or ARGS_JSON not a\n"
     "  JSON object.\n"

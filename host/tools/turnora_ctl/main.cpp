@@ -13,11 +13,15 @@ constexpr const char* kUsage =
     "usage: turnora-ctl invoke COMMAND [ARGS_JSON | -]\n"
     "       turnora-ctl ticket PAYLOAD.json -o OUT.bin|OUT.png\n"
     "       turnora-ctl status [--json | --prometheus] [-o FILE]\n"
+    "       turnora-ctl printer-status [NAME]\n"
     "       turnora-ctl --help | --version\n"
-    "  invoke  runs one of the kiosk's native commands, as the page does (ARGS_JSON\n"
-    "          \"-\": read from standard input, for a token kept off the command line)\n"
-    "  ticket  the bytes print_ticket would send, or a picture of the printed ticket\n"
-    "  status  the running kiosk's health, for people or for monitoring\n"
+    "  invoke          runs one of the kiosk's native commands, as the page does\n"
+    "                  (ARGS_JSON \"-\": read from standard input, for a token kept\n"
+    "                  off the command line)\n"
+    "  ticket          the bytes print_ticket would send, or a picture of the\n"
+    "                  printed ticket\n"
+    "  status          the running kiosk's health, for people or for monitoring\n"
+    "  printer-status  whether a printer can print a ticket now\n"
     "  turnora-ctl COMMAND --help tells more. Exit status: 0 success, 1 failure,\n"
     "  2 wrong usage.\n";
 
@@ -48,6 +52,9 @@ int main(int argc, char** argv) {
     }
     if (sub == "status") {
         return turnora::ctl::run_status(rest);
+    }
+    if (sub == "printer-status") {
+        return turnora::ctl::run_printer_status(rest);
     }
     std::fputs(("turnora-ctl: unknown command " + std::string(sub) + "\n").c_str(), stderr);
     std::fputs(kUsage, stderr);

@@ -9,5 +9,6 @@ namespace turnora::ctl {
 int run_invoke(std::span<const std::string_view> args);
 int run_ticket(std::span<const std::string_view> args);
 int run_status(std::span<const std::string_view> args);
+int run_printer_status(std::span<const std::string_view> args);
 
 }  // namespace turnora::ctl

@@ -1,4 +1,5 @@
-import { useState } from 'preact/hooks';
+import { useMemo, useState } from 'preact/hooks';
+import { usePrinterStates } from '../hooks/usePrinterStates';
 import { usePrinters } from '../hooks/usePrinters';
 import { useServices } from '../services';
 import { PrinterOptions } from './PrinterOptions';
@@ -7,11 +8,21 @@ interface PrinterModalProps {
   onConfirm: () => void;
 }
 
-/** Shown while no printer is confirmed; it cannot be closed without choosing one. */
+/**
+ * Shown while no printer is confirmed; it cannot be closed without choosing
+ * one. Each printer's state shows beside its name, and the chosen one's
+ * message under the list.
+ */
 export function PrinterModal({ onConfirm }: PrinterModalProps) {
   const { settings } = useServices();
   const { printers, isLoading, error, refetch } = usePrinters();
   const [choice, setChoice] = useState(() => settings.selectedPrinter() ?? '');
+  const statuses = usePrinterStates(printers);
+  const states = useMemo(
+    () => new Map([...statuses].map(([name, status]) => [name, status.state] as const)),
+    [statuses],
+  );
+  const chosenStatus = statuses.get(choice);
 
   const confirm = () => {
     if (!choice) return;
@@ -58,8 +69,13 @@ export function PrinterModal({ onConfirm }: PrinterModalProps) {
                 value={choice}
                 onChange={(event) => setChoice(event.currentTarget.value)}
               >
-                <PrinterOptions printers={printers} emptyText="(Selecione uma impressora)" />
+                <PrinterOptions printers={printers} emptyText="(Selecione uma impressora)" states={states} />
               </select>
+              {chosenStatus && (
+                <p className="printer-modal-status" role="status">
+                  {chosenStatus.message}
+                </p>
+              )}
             </div>
             <div className="printer-modal-actions">
               <button type="button" className="setup-btn" disabled={!choice} onClick={confirm}>

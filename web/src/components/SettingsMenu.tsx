@@ -1,11 +1,15 @@
+import type { PrinterStatus } from '../host/bridge';
+
 interface SettingsMenuProps {
   menuOpen: boolean;
+  /** The chosen printer's last status; its message is shown in the open menu. */
+  printerStatus?: PrinterStatus | null;
   onToggle: () => void;
   onChangeToken: () => void;
   onChangePrinter: () => void;
 }
 
-export function SettingsMenu({ menuOpen, onToggle, onChangeToken, onChangePrinter }: SettingsMenuProps) {
+export function SettingsMenu({ menuOpen, printerStatus, onToggle, onChangeToken, onChangePrinter }: SettingsMenuProps) {
   return (
     <div className="top-menu">
       <button
@@ -20,6 +24,14 @@ export function SettingsMenu({ menuOpen, onToggle, onChangeToken, onChangePrinte
       </button>
       {menuOpen && (
         <div className="menu-dropdown" role="menu" aria-label="Configurações rápidas">
+          {printerStatus && (
+            <p
+              className={`menu-printer-status${printerStatus.state === 'unavailable' ? ' is-unavailable' : ''}`}
+              role="status"
+            >
+              {printerStatus.message}
+            </p>
+          )}
           <button type="button" className="menu-item-btn" role="menuitem" onClick={onChangeToken}>
             Trocar token
           </button>

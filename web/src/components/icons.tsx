@@ -71,3 +71,15 @@ export function AccessibilityIcon() {
     </IconFrame>
   );
 }
+
+/** The unavailable screen: a printer at rest. */
+export function PrinterPausedIcon() {
+  return (
+    <IconFrame strokeWidth={1.5}>
+      <path d="M6 9V3h12v6" />
+      <rect x="3" y="9" width="18" height="8" rx="2" />
+      <path d="M6 14h12v7H6z" />
+      <line x1="9" y1="17.5" x2="15" y2="17.5" />
+    </IconFrame>
+  );
+}

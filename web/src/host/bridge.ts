@@ -6,6 +6,19 @@ export interface PrinterInfo {
   is_default: boolean;
 }
 
+export type PrinterState = 'ready' | 'warning' | 'unavailable';
+
+/** Whether a ticket can be printed now, as `get_printer_status` answers. */
+export interface PrinterStatus {
+  /** The printer asked about, or the default destination's name. */
+  name: string;
+  state: PrinterState;
+  /** Lower-case keywords, most serious first (`media-empty`, `offline`, ...). */
+  reasons: string[];
+  /** One sentence for the operator. */
+  message: string;
+}
+
 /** The record `print_ticket` takes; optional keys are left out rather than sent empty. */
 export interface PrintTicketPayload {
   printer_name?: string;
@@ -41,6 +54,8 @@ interface HostInternals {
 export interface HostBridge {
   isInsideHost(): boolean;
   getPrinters(): Promise<PrinterInfo[]>;
+  /** The chosen printer's status; null asks about the default destination. */
+  getPrinterStatus(printerName: string | null): Promise<PrinterStatus>;
   printTicket(payload: PrintTicketPayload): Promise<void>;
   getTotemToken(): Promise<string | null>;
   saveTotemToken(token: string): Promise<void>;
@@ -63,6 +78,21 @@ export function failureText(failure: unknown): string {
   }
 }
 
+const PRINTER_STATES: readonly string[] = ['ready', 'warning', 'unavailable'];
+
+function isPrinterStatus(value: unknown): value is PrinterStatus {
+  if (typeof value !== 'object' || value === null) return false;
+  const status = value as Record<string, unknown>;
+  return (
+    typeof status.name === 'string' &&
+    typeof status.state === 'string' &&
+    PRINTER_STATES.includes(status.state) &&
+    Array.isArray(status.reasons) &&
+    status.reasons.every((reason) => typeof reason === 'string') &&
+    typeof status.message === 'string'
+  );
+}
+
 export function createHostBridge(scope: object = window): HostBridge {
   const isInsideHost = () => '__HOST_INTERNALS__' in scope;
 
@@ -82,6 +112,11 @@ export function createHostBridge(scope: object = window): HostBridge {
       const list = await invoke('get_printers');
       if (!Array.isArray(list)) throw 'resposta inválida de get_printers';
       return list as PrinterInfo[];
+    },
+    async getPrinterStatus(printerName) {
+      const status = await invoke('get_printer_status', printerName === null ? {} : { printer_name: printerName });
+      if (!isPrinterStatus(status)) throw 'resposta inválida de get_printer_status';
+      return status;
     },
     async printTicket(payload) {
       await invoke('print_ticket', { payload });

@@ -1,4 +1,5 @@
 import type { Priority, Service, Workspace } from '../api/types';
+import type { PrinterStatus } from '../host/bridge';
 
 export type Stage = 'welcome' | 'service' | 'priority' | 'success';
 
@@ -32,6 +33,10 @@ export interface KioskState {
   loadedAt: number;
   /** Fresh data that waits for the next visitor (the attract loop); null when none. */
   pendingData: unknown;
+  /** The chosen printer's last known status; null until the host has told (never outside it). */
+  printerStatus: PrinterStatus | null;
+  /** The chosen printer cannot print: the visitor sees the unavailable screen instead of the stages. */
+  printerUnavailable: boolean;
 }
 
 export const LOAD_ERROR_TEXT = 'Não foi possível carregar os dados do totem. Verifique a conexão.';
@@ -62,6 +67,8 @@ export function initialState(printerConfirmed: boolean): KioskState {
     slowRetry: false,
     loadedAt: 0,
     pendingData: null,
+    printerStatus: null,
+    printerUnavailable: false,
   };
 }
 
@@ -90,7 +97,8 @@ export type KioskAction =
   | { type: 'pinVerified' }
   | { type: 'pinCancelled' }
   | { type: 'menuChangePrinter' }
-  | { type: 'printerConfirmed' };
+  | { type: 'printerConfirmed' }
+  | { type: 'printerChecked'; status: PrinterStatus };
 
 function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
@@ -166,6 +174,21 @@ function forgetToken(state: KioskState): KioskState {
 function showAttract(state: KioskState): KioskState {
   if (state.pendingData === null) return { ...state, showAttract: true };
   return { ...state, showAttract: true, totemData: state.pendingData, pendingData: null };
+}
+
+/**
+ * A printer that cannot print takes the visitor's flow away (no ticket may be
+ * issued); one that can again brings the kiosk back to the attract loop.
+ */
+function printerChecked(state: KioskState, status: PrinterStatus): KioskState {
+  const unavailable = status.state === 'unavailable';
+  if (unavailable && !state.printerUnavailable) {
+    return { ...returnToWelcome(state), printerStatus: status, printerUnavailable: true, isIssuing: false };
+  }
+  if (!unavailable && state.printerUnavailable) {
+    return { ...returnToWelcome(state), printerStatus: status, printerUnavailable: false, showAttract: true };
+  }
+  return { ...state, printerStatus: status };
 }
 
 export function kioskReducer(state: KioskState, action: KioskAction): KioskState {
@@ -247,9 +270,11 @@ export function kioskReducer(state: KioskState, action: KioskAction): KioskState
     case 'pinCancelled':
       return { ...state, pinOpen: false };
     case 'menuChangePrinter':
-      return { ...state, printerConfirmed: false, menuOpen: false };
+      return { ...state, printerConfirmed: false, menuOpen: false, printerStatus: null };
     case 'printerConfirmed':
       return { ...state, printerConfirmed: true };
+    case 'printerChecked':
+      return printerChecked(state, action.status);
     default: {
       const unhandled: never = action;
       return unhandled;

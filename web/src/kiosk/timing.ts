@@ -30,3 +30,7 @@ export const RETRY_LONGEST_MS = 120_000;
 export const RETRY_JITTER = 0.2;
 /** The countdown under the load-error screen's buttons is renewed this often. */
 export const RETRY_COUNTDOWN_TICK_MS = 1_000;
+/** While the attract loop runs, the chosen printer's status is asked for this often. */
+export const PRINTER_CHECK_MS = 15_000;
+/** While the printer cannot print, its status is asked for this often, to come back soon after it can. */
+export const PRINTER_RECOVERY_CHECK_MS = 5_000;

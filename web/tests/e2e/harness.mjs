@@ -80,7 +80,8 @@ async function buildPage(apiBase, outDir) {
  * The bridge stand-in: records every call in window.__hostCalls (health
  * reports apart, in window.__healthReports), lists two
  * printers (the second one the default) and keeps the token in sessionStorage
- * so that it survives reloads of the page.
+ * so that it survives reloads of the page. It has no get_printer_status, like
+ * a host of an earlier version: the page then prints as it always did.
  */
 function hostStandIn({ token }) {
   const TOKEN_KEY = '__standin_token';

@@ -91,7 +91,13 @@ describe('the kiosk against the development central server', () => {
     assert.equal(await page.locator('.ticket-service').textContent(), 'Prioritário · Emissão de Documentos');
     await screenshot(page, 'success');
 
-    const calls = await hostCalls(page);
+    // This stand-in has no get_printer_status: the page asks, is refused, and
+    // prints as before; the last question is about the chosen printer, just
+    // before the ticket.
+    const allCalls = await hostCalls(page);
+    const beforeTicket = allCalls.at(-2);
+    assert.deepEqual(beforeTicket, { cmd: 'get_printer_status', args: { printer_name: 'EPSON TM-T20' } });
+    const calls = allCalls.filter((c) => c.cmd !== 'get_printer_status');
     assert.deepEqual(
       calls.map((c) => c.cmd),
       ['get_totem_token', 'get_printers', 'save_totem_token', 'get_printers', 'print_ticket'],

@@ -3,7 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { vi } from 'vitest';
 import type { Speech } from '../../src/accessibility/speech';
 import type { CentralServer, TotemData } from '../../src/api/types';
-import type { HealthReport, HostBridge } from '../../src/host/bridge';
+import type { HealthReport, HostBridge, PrinterStatus } from '../../src/host/bridge';
 import { createSettings } from '../../src/settings';
 import type { KioskServices } from '../../src/services';
 
@@ -24,13 +24,27 @@ export function fakeServer(given: Partial<CentralServer> = {}): CentralServer {
   return strict('server', given);
 }
 
-/** A host with the bridge present; token operations keep one token in memory. */
+/** A printer status as the host answers it. */
+export function printerStatus(state: PrinterStatus['state'], name = 'EPSON TM-T20', reasons: string[] = []): PrinterStatus {
+  const messages = {
+    ready: `A impressora ${name} está pronta.`,
+    warning: `O papel da impressora ${name} está acabando: tenha uma bobina nova à mão.`,
+    unavailable: `A impressora ${name} está sem papel: coloque uma bobina nova.`,
+  };
+  return { name, state, reasons, message: messages[state] };
+}
+
+/**
+ * A host with the bridge present; token operations keep one token in memory,
+ * and every printer is ready.
+ */
 export function fakeHost(given: Partial<HostBridge> = {}, storedToken: string | null = null) {
   const calls: Array<[string, unknown?]> = [];
   const reports: HealthReport[] = [];
   let token = storedToken;
   const host = strict<HostBridge>('host', {
     isInsideHost: () => true,
+    getPrinterStatus: vi.fn(async (name: string | null) => printerStatus('ready', name ?? 'Padrão')),
     getTotemToken: vi.fn(async () => token),
     saveTotemToken: vi.fn(async (t: string) => {
       calls.push(['save_totem_token', t]);

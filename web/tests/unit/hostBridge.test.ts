@@ -43,6 +43,23 @@ describe('host bridge', () => {
     await expect(bridge.getPrinters()).rejects.toBe(text);
   });
 
+  it('asks for a printer\'s status by name, or for the default destination, and checks the answer', async () => {
+    const ready = { name: 'Recibo', state: 'ready', reasons: [], message: 'A impressora Recibo está pronta.' };
+    const scope = scopeWith(async () => ready);
+    const bridge = createHostBridge(scope);
+    await expect(bridge.getPrinterStatus('Recibo')).resolves.toEqual(ready);
+    await expect(bridge.getPrinterStatus(null)).resolves.toEqual(ready);
+    expect(scope.__HOST_INTERNALS__.invoke.mock.calls).toEqual([
+      ['get_printer_status', { printer_name: 'Recibo' }],
+      ['get_printer_status', {}],
+    ]);
+    for (const odd of [null, { ...ready, state: 'broken' }, { ...ready, reasons: [1] }, { ...ready, message: undefined }]) {
+      await expect(createHostBridge(scopeWith(async () => odd)).getPrinterStatus(null)).rejects.toBe(
+        'resposta inválida de get_printer_status',
+      );
+    }
+  });
+
   it('knows whether it runs inside the host, and refuses commands outside it', async () => {
     expect(createHostBridge(scopeWith(async () => [])).isInsideHost()).toBe(true);
     const outside = createHostBridge({});

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,12 +28,41 @@ struct QueueListing {
 // What became of one raw job.
 struct RawJobOutcome {
     enum class Outcome {
-        printed,   // the scheduler accepted the whole job
-        no_queue,  // `reason`: why the queue could not be found (unknown, unreachable)
-        refused,   // `reason`: the name of the refusing call
+        printed,      // the scheduler accepted the whole job as `job_id`
+        no_queue,     // `reason`: the scheduler's words (an unknown name, an instance)
+        unreachable,  // `reason`: the server and why it did not answer
+        refused,      // `reason`: the name of the refusing call
     };
     Outcome outcome = Outcome::printed;
     std::string reason;
+    int job_id = 0;
+};
+
+// A queue's state as the scheduler tells it, in one request.
+struct QueueState {
+    enum class Outcome {
+        found,
+        no_queue,     // no queue of that name; `reason`: the scheduler's words
+        no_default,   // no queue named and no default destination
+        unreachable,  // `reason`: the server and why it did not answer
+    };
+    Outcome outcome = Outcome::found;
+    std::string reason;
+    std::string name;                        // found: the queue's own name
+    int printer_state = 3;                   // IPP printer-state: 3 idle, 4 processing, 5 stopped
+    std::vector<std::string> state_reasons;  // IPP printer-state-reasons, as given
+    bool accepting_jobs = true;              // IPP printer-is-accepting-jobs
+};
+
+// One job as the scheduler knows it.
+struct JobLookup {
+    enum class Outcome {
+        found,      // `state`: IPP job-state, 3 pending ... 9 completed
+        unknown,    // the scheduler has no such job (any more)
+        no_answer,  // the scheduler could not be asked now
+    };
+    Outcome outcome = Outcome::found;
+    int state = 0;
 };
 
 // What the CUPS print system asks of the scheduler, small enough to fake.
@@ -47,14 +77,22 @@ class CupsScheduler {
     // they are settings of a queue) in the scheduler's order, default marked.
     virtual QueueListing list_queues() = 0;
     // One job of format application/vnd.cups-raw named `title` holding
-    // `bytes`, for the queue named exactly `queue`.
+    // `bytes`, for the queue named exactly `queue`, all within `bound`.
     virtual RawJobOutcome print_raw_job(std::string_view queue, std::string_view title,
-                                        std::span<const std::uint8_t> bytes) = 0;
+                                        std::span<const std::uint8_t> bytes,
+                                        std::chrono::milliseconds bound) = 0;
+    // The state of the queue named `queue` (of a "queue/instance", its
+    // queue's), or of the default destination, within `bound`.
+    virtual QueueState queue_state(const std::optional<std::string>& queue,
+                                   std::chrono::milliseconds bound) = 0;
+    // What the scheduler says of job `job_id` within `bound`.
+    virtual JobLookup job_state(int job_id, std::chrono::milliseconds bound) = 0;
 };
 
 // The scheduler named by CUPS_SERVER / client.conf, reached through libcups
-// over a connection of its own per request; each wait for it gives up after
-// `answer_bound`. A job is one IPP Print-Job request whose data is the
+// over a connection of its own per request (so any thread may call it); the
+// listing gives up after `answer_bound`, the other requests after the bound
+// they are given. A job is one IPP Print-Job request whose data is the
 // ticket: one round trip, and a job that exists only once all of its bytes
 // have arrived (a failed write leaves no half job). The queue is found by its
 // exact name with one Get-Printer-Attributes request first (instances,
@@ -68,7 +106,11 @@ class LibcupsScheduler final : public CupsScheduler {
 
     QueueListing list_queues() override;
     RawJobOutcome print_raw_job(std::string_view queue, std::string_view title,
-                                std::span<const std::uint8_t> bytes) override;
+                                std::span<const std::uint8_t> bytes,
+                                std::chrono::milliseconds bound) override;
+    QueueState queue_state(const std::optional<std::string>& queue,
+                           std::chrono::milliseconds bound) override;
+    JobLookup job_state(int job_id, std::chrono::milliseconds bound) override;
 
   private:
     std::chrono::milliseconds answer_bound_;

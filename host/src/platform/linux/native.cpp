@@ -1,18 +1,43 @@
 #include "platform/native.h"
 
+#include <cstdlib>
+
+#include "platform/direct_print_system.h"
+#include "platform/direct_printer.h"
+#include "platform/linux/cups_job_follower.h"
 #include "platform/linux/cups_print_system.h"
 #include "platform/linux/cups_scheduler.h"
+#include "platform/linux/posix_direct_ports.h"
 #include "platform/linux/posix_process.h"
 
 namespace turnora::platform {
 
-std::shared_ptr<PrintSystem> make_native_print_system() {
-    return std::make_shared<CupsPrintSystem>(std::make_shared<LibcupsScheduler>(),
-                                             make_native_process_runner());
+std::shared_ptr<PrintSystem> make_native_print_system(const LogSink& log) {
+    auto scheduler = std::make_shared<LibcupsScheduler>();
+    auto follower = std::make_shared<CupsJobFollower>(scheduler, log);
+    auto cups = std::make_shared<CupsPrintSystem>(scheduler, make_native_process_runner(),
+                                                  CupsBounds{}, std::move(follower));
+    return std::make_shared<DirectPrintSystem>(
+        std::move(cups), std::make_shared<PosixDirectPorts>(), configured_direct_printers(log));
 }
 
 std::shared_ptr<ProcessRunner> make_native_process_runner() {
     return std::make_shared<PosixProcessRunner>();
+}
+
+std::vector<std::string> configured_direct_printers(const LogSink& log) {
+    const char* setting =
+        std::getenv("TURNORA_DIRECT_PRINTERS");  // NOLINT(concurrency-mt-unsafe): read only
+    if (setting == nullptr) {
+        return {};
+    }
+    std::vector<std::string> refused;
+    std::vector<std::string> printers = direct_printer_list(setting, &refused);
+    for (const std::string& name : refused) {
+        log("[direct] TURNORA_DIRECT_PRINTERS: " + name +
+            " não é uma impressora direta (use /dev/... ou tcp://HOST:PORTA); ignorada");
+    }
+    return printers;
 }
 
 }  // namespace turnora::platform

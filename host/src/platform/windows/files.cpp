@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
+#include <string>
 
 #include "platform/windows/wide.h"
 
@@ -17,22 +19,53 @@ std::filesystem::path user_temp_dir() {
     return std::filesystem::path(std::wstring(buffer.data(), length));
 }
 
-Status write_whole_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+std::filesystem::path ticket_folder() {
+    return user_temp_dir() / L"turnora-totem" / L"tickets";
+}
+
+Result<std::filesystem::path> write_private_file(const std::filesystem::path& folder,
+                                                 std::string_view name,
+                                                 std::span<const std::uint8_t> bytes) {
+    using Written = Result<std::filesystem::path>;
+    // The user's temporary folder is the user's own: what is made in it
+    // inherits that protection.
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    if (made) {
+        return Written::fail(made.message());
+    }
+    std::filesystem::path own_path;
+    UniqueHandle file;
+    for (unsigned attempt = 0; attempt < 16 && !file.valid(); ++attempt) {
+        own_path = folder / (to_wide(name) + L"." + std::to_wstring(::GetTickCount64() + attempt));
+        // CREATE_NEW never opens what is there already, link or file.
+        file = UniqueHandle(::CreateFileW(own_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.valid() && ::GetLastError() != ERROR_FILE_EXISTS) {
+            return Written::fail(system_message(::GetLastError()));
+        }
+    }
     if (!file.valid()) {
-        return Status::fail(system_message(::GetLastError()));
+        return Written::fail(system_message(ERROR_FILE_EXISTS));
     }
     std::size_t done = 0;
     while (done < bytes.size()) {
         const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1U << 30));
         DWORD written = 0;
         if (::WriteFile(file.get(), bytes.data() + done, chunk, &written, nullptr) == 0) {
-            return Status::fail(system_message(::GetLastError()));
+            const DWORD error = ::GetLastError();
+            file.reset();
+            ::DeleteFileW(own_path.c_str());
+            return Written::fail(system_message(error));
         }
         done += written;
     }
-    return ok_status();
+    file.reset();
+    const std::filesystem::path final_path = folder / to_wide(name);
+    if (::MoveFileExW(own_path.c_str(), final_path.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
+        return Written::ok(own_path);
+    }
+    return Written::ok(final_path);
 }
 
 namespace {

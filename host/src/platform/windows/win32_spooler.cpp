@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/windows/wide.h"
 
@@ -46,11 +47,42 @@ class Win32Printer final : public WinspoolPrinter {
     bool end_page() override { return ::EndPagePrinter(handle_) != 0; }
     bool end_doc() override { return ::EndDocPrinter(handle_) != 0; }
 
+    std::optional<SpoolerPrinterState> state() override {
+        DWORD needed = 0;
+        ::GetPrinterW(handle_, 2, nullptr, 0, &needed);
+        if (needed == 0) {
+            return std::nullopt;
+        }
+        // PRINTER_INFO_2W is followed by the strings it points to.
+        std::vector<std::uint64_t> buffer((needed + sizeof(std::uint64_t) - 1) /
+                                          sizeof(std::uint64_t));
+        auto* bytes = reinterpret_cast<LPBYTE>(buffer.data());
+        if (::GetPrinterW(handle_, 2, bytes, needed, &needed) == 0) {
+            return std::nullopt;
+        }
+        const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(bytes);
+        return SpoolerPrinterState{info->Status, info->Attributes, info->cJobs};
+    }
+
   private:
     HANDLE handle_;
 };
 
 }  // namespace
+
+std::optional<std::string> Win32Spooler::default_printer() {
+    DWORD size = 0;
+    ::GetDefaultPrinterW(nullptr, &size);
+    if (size == 0) {
+        return std::nullopt;
+    }
+    std::wstring name(size, L'\0');
+    if (::GetDefaultPrinterW(name.data(), &size) == 0) {
+        return std::nullopt;
+    }
+    name.resize(size > 0 ? size - 1 : 0);  // without the terminating zero
+    return to_utf8(name);
+}
 
 std::unique_ptr<WinspoolPrinter> Win32Spooler::open(std::string_view name) {
     std::wstring wide_name = to_wide(name);

@@ -9,6 +9,7 @@ namespace turnora::platform {
 class Win32Spooler final : public Winspool {
   public:
     std::unique_ptr<WinspoolPrinter> open(std::string_view name) override;
+    std::optional<std::string> default_printer() override;
 };
 
 }  // namespace turnora::platform

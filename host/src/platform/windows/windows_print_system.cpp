@@ -70,3 +70,29 @@ Status WindowsPrintSystem::print_raw(const std::optional<std::string>& printer,
 }
 
 }  // namespace turnora::platform
+
+namespace turnora::platform {
+
+PrinterCondition WindowsPrintSystem::printer_status(const std::optional<std::string>& printer) {
+    PrinterCondition condition;
+    const std::optional<std::string> name = printer ? printer : spooler_->default_printer();
+    if (!name) {
+        condition.reasons.emplace_back(reason::no_printer);
+        return condition;
+    }
+    condition.name = *name;
+    const std::unique_ptr<WinspoolPrinter> opened = spooler_->open(*name);
+    if (!opened) {
+        condition.reasons.emplace_back(reason::unknown_printer);
+        return condition;
+    }
+    const std::optional<SpoolerPrinterState> state = opened->state();
+    if (!state) {
+        condition.reasons.emplace_back(reason::offline);
+        return condition;
+    }
+    condition.reasons = spooler_reasons(*state);
+    return condition;
+}
+
+}  // namespace turnora::platform

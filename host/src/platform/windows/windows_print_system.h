@@ -26,6 +26,9 @@ class WindowsPrintSystem final : public PrintSystem {
     Result<std::vector<bridge::PrinterInfo>> list_printers(const LogSink& log) override;
     Status print_raw(const std::optional<std::string>& printer, const RawDocument& document,
                      const LogSink& log) override;
+    // The spooler's view of the printer (GetPrinterW level 2 flags); the
+    // default printer is GetDefaultPrinterW's.
+    PrinterCondition printer_status(const std::optional<std::string>& printer) override;
 
   private:
     std::shared_ptr<Winspool> spooler_;

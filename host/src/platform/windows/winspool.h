@@ -5,7 +5,10 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+
+#include "platform/windows/spooler_status.h"
 
 namespace turnora::platform {
 
@@ -31,6 +34,9 @@ class WinspoolPrinter {
     // EndPagePrinter and EndDocPrinter; false when the spooler refuses.
     virtual bool end_page() = 0;
     virtual bool end_doc() = 0;
+    // GetPrinterW, level 2: the printer's status flags, attributes and jobs;
+    // nothing when the spooler refuses.
+    virtual std::optional<SpoolerPrinterState> state() = 0;
 };
 
 class Winspool {
@@ -42,6 +48,8 @@ class Winspool {
 
     // OpenPrinterW on the printer named exactly `name`; nothing when it fails.
     virtual std::unique_ptr<WinspoolPrinter> open(std::string_view name) = 0;
+    // GetDefaultPrinterW: the default printer's name; nothing when there is none.
+    virtual std::optional<std::string> default_printer() = 0;
 };
 
 }  // namespace turnora::platform

@@ -1,0 +1,253 @@
+// Direct printers: which names may be opened, the operator's list, and the
+// print system in front of another one, through fake ports: what goes where,
+// the listing, the failure texts and the status requests.
+#include "platform/direct_print_system.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace turnora::platform {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(DirectPrinterNames, OnlyUsbPrintersTcpAddressesAndTheOperatorsDevices) {
+    const std::vector<std::string> configured{"/dev/ttyUSB0", "/etc/passwd", "/dev/../etc/passwd"};
+    struct Case {
+        const char* name;
+        const char* accepted_as;  // "device", "tcp HOST PORT", or the reason it is refused
+    };
+    const std::vector<Case> cases{
+        {"/dev/usb/lp0", "device"},
+        {"/dev/usb/lp123", "device"},
+        {"/dev/ttyUSB0", "device"},  // the operator named it
+        {"tcp://192.0.2.10:9100", "tcp 192.0.2.10 9100"},
+        {"tcp://impressora-1.local:9100", "tcp impressora-1.local 9100"},
+        {"tcp://[fe80::1]:9100", "tcp fe80::1 9100"},
+        {"tcp://h:1", "tcp h 1"},
+        {"tcp://h:65535", "tcp h 65535"},
+        {"/dev/usb/lp", "/dev/usb/lp: nome não permitido (use /dev/usb/lpN ou tcp://HOST:PORTA)"},
+        {"/dev/usb/lp1234",
+         "/dev/usb/lp1234: nome não permitido (use /dev/usb/lpN ou tcp://HOST:PORTA)"},
+        {"/dev/usb/lp0/../../sda",
+         "/dev/usb/lp0/../../sda: nome não permitido (use /dev/usb/lpN ou tcp://HOST:PORTA)"},
+        {"/dev/usb/lp0 ",
+         "/dev/usb/lp0 : nome não permitido (use /dev/usb/lpN ou tcp://HOST:PORTA)"},
+        {"/dev/sda", "/dev/sda: nome não permitido (use /dev/usb/lpN ou tcp://HOST:PORTA)"},
+        {"/etc/passwd", "/etc/passwd: nome não permitido (use /dev/usb/lpN ou tcp://HOST:PORTA)"},
+        {"/dev/../etc/passwd",
+         "/dev/../etc/passwd: nome não permitido (use /dev/usb/lpN ou tcp://HOST:PORTA)"},
+        {"/dev/ttyUSB1", "/dev/ttyUSB1: nome não permitido (use /dev/usb/lpN ou tcp://HOST:PORTA)"},
+        {"tcp://h", "tcp://h: falta a porta (tcp://HOST:PORTA)"},
+        {"tcp://h:0", "tcp://h:0: porta inválida (1 a 65535)"},
+        {"tcp://h:65536", "tcp://h:65536: porta inválida (1 a 65535)"},
+        {"tcp://h:+80", "tcp://h:+80: porta inválida (1 a 65535)"},
+        {"tcp://h:9100/x", "tcp://h:9100/x: porta inválida (1 a 65535)"},
+        {"tcp://u@h:9100", "tcp://u@h:9100: nome de host inválido"},
+        {"tcp://-h:9100", "tcp://-h:9100: nome de host inválido"},
+        {"tcp://h..x:9100", "tcp://h..x:9100: nome de host inválido"},
+        {"tcp://:9100", "tcp://:9100: nome de host inválido"},
+        {"tcp://[zz::1]:9100", "tcp://[zz::1]:9100: endereço IPv6 inválido"},
+    };
+    for (const Case& c : cases) {
+        const Result<DirectAddress> address = direct_address(c.name, configured);
+        std::string seen;
+        if (!address) {
+            seen = address.error();
+        } else if (address.value().kind == DirectAddress::Kind::device) {
+            seen = "device";
+            EXPECT_EQ(address.value().path, c.name);
+        } else {
+            seen = "tcp " + address.value().host + " " + std::to_string(address.value().port);
+        }
+        EXPECT_EQ(seen, c.accepted_as) << c.name;
+        EXPECT_EQ(address.is_ok() ? address.value().name : c.name, c.name);
+    }
+    EXPECT_TRUE(looks_direct("/dev/usb/lp0"));
+    EXPECT_TRUE(looks_direct("tcp://h:1"));
+    EXPECT_FALSE(looks_direct("Recibo"));
+    EXPECT_FALSE(looks_direct("Recibo/copia"));
+}
+
+TEST(DirectPrinterNames, TheOperatorsListKeepsWhatCanBeADirectPrinter) {
+    std::vector<std::string> refused;
+    EXPECT_EQ(direct_printer_list(" tcp://10.0.0.5:9100, /dev/ttyS0\t/dev/usb/lp1,,"
+                                  "tcp://10.0.0.5:9100 /etc/shadow Recibo /dev/x/../y",
+                                  &refused),
+              (Lines{"tcp://10.0.0.5:9100", "/dev/ttyS0", "/dev/usb/lp1"}));
+    EXPECT_EQ(refused, (Lines{"/etc/shadow", "Recibo", "/dev/x/../y"}));
+    EXPECT_EQ(direct_printer_list(""), Lines{});
+}
+
+// A port whose printers answer as `states` says ("-" for a printer that does
+// not answer) and record what they are sent.
+struct FakePorts final : DirectPorts {
+    std::map<std::string, std::vector<std::uint8_t>> answers;  // name -> DLE EOT 1, 2, 4
+    std::map<std::string, std::vector<std::uint8_t>> written;
+    std::vector<std::string> usb{"/dev/usb/lp0"};
+    std::string refuse_open;  // the system's words when opening fails
+    std::string refuse_write;
+    std::vector<std::string> opened;
+
+    struct Link final : DirectLink {
+        FakePorts* ports;
+        std::string name;
+        Link(FakePorts* p, std::string n) : ports(p), name(std::move(n)) {}
+        Status write_all(std::span<const std::uint8_t> bytes,
+                         const Deadline& /*deadline*/) override {
+            if (!ports->refuse_write.empty()) {
+                return Status::fail(ports->refuse_write);
+            }
+            ports->written[name].assign(bytes.begin(), bytes.end());
+            return ok_status();
+        }
+        std::optional<std::uint8_t> ask(StatusRequest request,
+                                        std::chrono::milliseconds /*bound*/) override {
+            const auto found = ports->answers.find(name);
+            if (found == ports->answers.end()) {
+                return std::nullopt;
+            }
+            const std::size_t at = request == StatusRequest::printer         ? 0
+                                   : request == StatusRequest::offline_cause ? 1
+                                                                             : 2;
+            return found->second.at(at);
+        }
+    };
+
+    Result<std::unique_ptr<DirectLink>> open(const DirectAddress& address,
+                                             std::chrono::milliseconds /*bound*/) override {
+        opened.push_back(address.name);
+        if (!refuse_open.empty()) {
+            return Result<std::unique_ptr<DirectLink>>::fail(address.name + ": " + refuse_open);
+        }
+        return Result<std::unique_ptr<DirectLink>>::ok(std::make_unique<Link>(this, address.name));
+    }
+    std::vector<std::string> usb_printers() override { return usb; }
+};
+
+// The print system behind the direct printers: answers for everything else.
+struct Behind final : PrintSystem {
+    Result<std::vector<bridge::PrinterInfo>> printers =
+        Result<std::vector<bridge::PrinterInfo>>::ok({{"Recibo", true}});
+    std::vector<std::optional<std::string>> printed;
+    Result<std::vector<bridge::PrinterInfo>> list_printers(const LogSink& /*log*/) override {
+        return printers;
+    }
+    Status print_raw(const std::optional<std::string>& printer, const RawDocument& /*document*/,
+                     const LogSink& /*log*/) override {
+        printed.push_back(printer);
+        return ok_status();
+    }
+    PrinterCondition printer_status(const std::optional<std::string>& printer) override {
+        return {printer.value_or("Recibo"), {"behind"}};
+    }
+};
+
+class Direct : public ::testing::Test {
+  protected:
+    DirectPrintSystem system() {
+        return {behind, ports, {"tcp://10.0.0.5:9100", "/dev/ttyS0", "/dev/usb/lp0"}};
+    }
+    LogSink collect() {
+        return [this](std::string_view line) { log.emplace_back(line); };
+    }
+    Status print(const std::optional<std::string>& printer) {
+        return system().print_raw(printer, {"Turnora Ticket", kTicket, "/tmp/ticket_1.bin"},
+                                  collect());
+    }
+
+    const std::vector<std::uint8_t> kTicket{0x1B, 0x40, 0x10, 0x04, 0x01, 0x1D, 0x56, 0x41, 0x10};
+    std::shared_ptr<Behind> behind = std::make_shared<Behind>();
+    std::shared_ptr<FakePorts> ports = std::make_shared<FakePorts>();
+    Lines log;
+};
+
+TEST_F(Direct, ListsTheQueuesThenTheUsbPrintersThenTheOperatorsOnes) {
+    const auto printers = system().list_printers(collect());
+    ASSERT_TRUE(printers.is_ok());
+    EXPECT_EQ(printers.value(), (std::vector<bridge::PrinterInfo>{{"Recibo", true},
+                                                                  {"/dev/usb/lp0", false},
+                                                                  {"tcp://10.0.0.5:9100", false},
+                                                                  {"/dev/ttyS0", false}}));
+    EXPECT_EQ(log, (Lines{"[direct] Impressora direta encontrada: /dev/usb/lp0",
+                          "[direct] Impressora direta encontrada: tcp://10.0.0.5:9100",
+                          "[direct] Impressora direta encontrada: /dev/ttyS0"}));
+
+    // Without CUPS the direct printers are still listed; with none, the failure stands.
+    log.clear();
+    behind->printers = Result<std::vector<bridge::PrinterInfo>>::fail(
+        "Erro ao conectar ao CUPS: /run/cups/cups.sock: No such file or directory");
+    const auto without_cups = system().list_printers(collect());
+    ASSERT_TRUE(without_cups.is_ok());
+    EXPECT_EQ(without_cups.value().size(), 3U);
+    EXPECT_EQ(log.front(),
+              "[direct] Erro ao conectar ao CUPS: /run/cups/cups.sock: No such file or directory");
+    ports->usb.clear();
+    const auto nothing = DirectPrintSystem(behind, ports, {}).list_printers(collect());
+    ASSERT_FALSE(nothing.is_ok());
+    EXPECT_EQ(nothing.error(),
+              "Erro ao conectar ao CUPS: /run/cups/cups.sock: No such file or directory");
+}
+
+TEST_F(Direct, WritesDirectNamesItselfAndHandsTheRestOn) {
+    ASSERT_TRUE(print(std::string("tcp://10.0.0.5:9100")).is_ok());
+    EXPECT_EQ(ports->written["tcp://10.0.0.5:9100"], kTicket);
+    EXPECT_EQ(log,
+              Lines{"[print_ticket] sent raw to printer tcp://10.0.0.5:9100 (written 9 bytes)"});
+
+    ASSERT_TRUE(print(std::string("Recibo")).is_ok());
+    ASSERT_TRUE(print(std::nullopt).is_ok());
+    EXPECT_EQ(behind->printed,
+              (std::vector<std::optional<std::string>>{std::string("Recibo"), std::nullopt}));
+}
+
+TEST_F(Direct, FailureTextsNameThePrinterAndTheCause) {
+    const Status refused = print(std::string("/etc/passwd"));
+    ASSERT_FALSE(refused.is_ok());
+    EXPECT_EQ(refused.error(),
+              "Erro ao abrir impressora direta: /etc/passwd: nome não permitido (use /dev/usb/lpN "
+              "ou tcp://HOST:PORTA)");
+    EXPECT_TRUE(ports->opened.empty()) << "a refused name is never opened";
+    EXPECT_TRUE(behind->printed.empty());
+
+    ports->refuse_open = "Connection refused";
+    const Status closed = print(std::string("tcp://10.0.0.5:9100"));
+    ASSERT_FALSE(closed.is_ok());
+    EXPECT_EQ(closed.error(),
+              "Erro ao abrir impressora direta: tcp://10.0.0.5:9100: Connection refused");
+
+    ports->refuse_open.clear();
+    ports->refuse_write = "tempo esgotado após 30 s";
+    const Status stuck = print(std::string("/dev/usb/lp0"));
+    ASSERT_FALSE(stuck.is_ok());
+    EXPECT_EQ(stuck.error(),
+              "Erro ao enviar para impressora direta: /dev/usb/lp0: tempo esgotado após 30 s");
+}
+
+TEST_F(Direct, StatusFromThePrintersOwnAnswers) {
+    ports->answers["/dev/usb/lp0"] = {0x12, 0x12, 0x12};
+    ports->answers["/dev/ttyS0"] = {0x1A, 0x32, 0x72};
+    EXPECT_EQ(system().printer_status(std::string("/dev/usb/lp0")),
+              (PrinterCondition{"/dev/usb/lp0", {}}));
+    EXPECT_EQ(system().printer_status(std::string("/dev/ttyS0")),
+              (PrinterCondition{"/dev/ttyS0", {"media-empty"}}));
+    EXPECT_EQ(system().printer_status(std::string("tcp://10.0.0.5:9100")),
+              (PrinterCondition{"tcp://10.0.0.5:9100", {"offline"}}))
+        << "no answer";
+    EXPECT_EQ(system().printer_status(std::string("/dev/sda")),
+              (PrinterCondition{"/dev/sda", {"unknown-printer"}}));
+    ports->refuse_open = "No such file or directory";
+    EXPECT_EQ(system().printer_status(std::string("/dev/usb/lp0")),
+              (PrinterCondition{"/dev/usb/lp0", {"offline"}}))
+        << "unplugged";
+    EXPECT_EQ(system().printer_status(std::string("Recibo")),
+              (PrinterCondition{"Recibo", {"behind"}}));
+    EXPECT_EQ(system().printer_status(std::nullopt), (PrinterCondition{"Recibo", {"behind"}}));
+}
+
+}  // namespace
+}  // namespace turnora::platform

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# turnora-ctl printer-status and invoke get_printer_status, as support staff
+# run them, against a private cupsd with the queues Recepcao (the default) and
+# Balcao (scripts/with-cups).   usage: ctl_printer_status_test.sh CTL
+set -uo pipefail
+ctl=$1
+failures=0
+
+# expect STATUS OUTPUT -- ARGS...
+expect() {
+  local want_status=$1 want_output=$2
+  shift 3
+  local output status
+  output=$("$ctl" "$@" 2>/dev/null)
+  status=$?
+  if [ "$status" != "$want_status" ] || [ "$output" != "$want_output" ]; then
+    printf 'FAIL: turnora-ctl %s\n  want %s %s\n  got  %s %s\n' "$*" "$want_status" "$want_output" "$status" "$output" >&2
+    failures=$((failures + 1))
+  fi
+}
+
+expect 0 $'Balcao: pronta\nA impressora Balcao está pronta.' -- printer-status Balcao
+expect 0 $'Recepcao: pronta\nA impressora Recepcao está pronta.' -- printer-status
+cupsdisable Balcao
+expect 1 $'Balcao: indisponível (stopped)\nA fila da impressora Balcao está parada: retome a impressão nela.' \
+  -- printer-status Balcao
+cupsenable Balcao
+expect 1 $'/dev/usb/lp7: indisponível (offline)\nA impressora /dev/usb/lp7 não responde: verifique se está ligada e conectada.' \
+  -- printer-status /dev/usb/lp7
+expect 0 '{"ok": {"name":"Inexistente","state":"unavailable","reasons":["unknown-printer"],"message":"A impressora Inexistente não existe neste computador: escolha outra em Trocar impressora."}}' \
+  -- invoke get_printer_status '{"printer_name": "Inexistente"}'
+expect 2 '' -- printer-status Balcao Recepcao
+
+# A state that changed is logged once.
+diagnostics=$("$ctl" printer-status Inexistente 2>&1 >/dev/null)
+if [ "$diagnostics" != "[get_printer_status] Inexistente: unavailable (unknown-printer)" ]; then
+  printf 'FAIL: the log line was %s\n' "$diagnostics" >&2
+  failures=$((failures + 1))
+fi
+
+[ "$failures" -eq 0 ] && echo "turnora-ctl printer-status: all cases passed"
+exit $((failures > 0))
