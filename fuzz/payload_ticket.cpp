@@ -13,38 +13,6 @@
 #include "promise.h"
 #include "ticket/ticket_document.h"
 
-namespace {
-
-using turnora::bridge::PrintTicketPayload;
-
-// Whether any text field holds a C0 control character or DEL.
-bool has_control_characters(const PrintTicketPayload& payload) {
-    bool found = false;
-    for (const auto& field : turnora::bridge::kPayloadFields) {
-        std::visit(
-            [&](auto member) {
-                using Member = decltype(member);
-                const auto check = [&](const std::string& text) {
-                    for (const char c : text) {
-                        found = found || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-                    }
-                };
-                if constexpr (std::is_same_v<Member, turnora::bridge::PayloadField::Text>) {
-                    check(payload.*member);
-                } else if constexpr (std::is_same_v<Member,
-                                                    turnora::bridge::PayloadField::OptionalText>) {
-                    if (payload.*member) {
-                        check(*(payload.*member));
-                    }
-                }
-            },
-            field.member);
-    }
-    return found;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using turnora::Json;
     using turnora::fuzz::promise;
@@ -57,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!decoded.is_ok()) {
         return 0;
     }
-    const PrintTicketPayload& payload = decoded.value();
+    const turnora::bridge::PrintTicketPayload& payload = decoded.value();
 
     const std::string line = turnora::bridge::describe(payload);
     promise(line.size() <= 11 * (turnora::bridge::kMostLoggedBytes * 12 + 64),
@@ -81,12 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     promise(!layout.blocks.empty() && std::holds_alternative<Cut>(layout.blocks.back()),
             "the paper is cut at the end");
-    // Control characters in the server's texts reach the printer as they are
-    // today; until they are folded away, only tickets without them are held
-    // to the rest.
-    if (has_control_characters(payload)) {
-        return 0;
-    }
     for (const Note& note : layout.notes) {
         promise(false, ("the reader meets only the composer's own commands: " + note.text).c_str());
     }
