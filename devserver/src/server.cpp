@@ -298,7 +298,7 @@ void DevServer::handle(const httplib::Request& request, const std::string& body,
             if (method != "POST") {
                 reply_method_not_allowed(response, "POST, OPTIONS");
             } else {
-                add_service(request, response);
+                add_service(request, body, response);
             }
             return;
         case Resource::tracking_page:
@@ -506,14 +506,15 @@ void DevServer::call_next(const httplib::Request& request, httplib::Response& re
     reply(response, 200, Json{{"called", {{"number", called->number}, {"label", called->label}}}});
 }
 
-void DevServer::add_service(const httplib::Request& request, httplib::Response& response) {
+void DevServer::add_service(const httplib::Request& request, const std::string& request_body,
+                            httplib::Response& response) {
     const auto unit = bearer_unit(request);
     if (!unit) {
         response.set_header("WWW-Authenticate", "Bearer");
         reply_error(response, 401, "missing or unknown bearer token");
         return;
     }
-    const auto service = parse_service(request.body);
+    const auto service = parse_service(request_body);
     if (!service) {
         reply_error(response, 400, service.error());
         return;

@@ -67,7 +67,8 @@ class DevServer {
     void create_ticket(const httplib::Request& request, const std::string& request_body,
                        httplib::Response& response);
     void call_next(const httplib::Request& request, httplib::Response& response);
-    void add_service(const httplib::Request& request, httplib::Response& response);
+    void add_service(const httplib::Request& request, const std::string& request_body,
+                     httplib::Response& response);
     void tracking_page(const std::string& code, httplib::Response& response);
     void faults(const httplib::Request& request, const std::string& body,
                 httplib::Response& response);

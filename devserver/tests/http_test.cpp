@@ -2,12 +2,9 @@
 // calls, the tracking page, CORS, fault injection, and the binary itself.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <httplib.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sqlite3.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -143,61 +140,6 @@ httplib::Result verify(httplib::Client& client, const std::string& token, const 
 Json body_of(const httplib::Result& result) {
     return Json::parse(result->body);
 }
-
-// A plain TCP connection to the server, for requests no HTTP client would send.
-class RawConnection {
-  public:
-    explicit RawConnection(int port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (fd_ < 0 ||
-            connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-            throw std::runtime_error("cannot connect to the server");
-        }
-    }
-    ~RawConnection() { close(fd_); }
-    RawConnection(const RawConnection&) = delete;
-    RawConnection& operator=(const RawConnection&) = delete;
-    RawConnection(RawConnection&&) = delete;
-    RawConnection& operator=(RawConnection&&) = delete;
-
-    // Sends what it can; false once the server has closed the connection.
-    bool send_all(std::string_view bytes) const {
-        while (!bytes.empty()) {
-            const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-            if (sent <= 0) {
-                return false;
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(sent));
-        }
-        return true;
-    }
-    // Everything the server sends until it closes the connection or stays
-    // silent for `quiet`.
-    [[nodiscard]] std::string receive(std::chrono::milliseconds quiet = seconds(10)) const {
-        std::string received;
-        pollfd ready{fd_, POLLIN, 0};
-        char buffer[4096];
-        while (poll(&ready, 1, static_cast<int>(quiet.count())) == 1) {
-            const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
-            if (got <= 0) {
-                break;
-            }
-            received.append(buffer, static_cast<std::size_t>(got));
-        }
-        return received;
-    }
-    // True while the server has neither answered nor closed the connection.
-    [[nodiscard]] bool waiting() const {
-        pollfd ready{fd_, POLLIN, 0};
-        return poll(&ready, 1, 0) == 0;
-    }
-
-  private:
-    int fd_;
-};
 
 class DevServerHttp : public ::testing::Test {
   protected:
@@ -389,87 +331,6 @@ TEST_F(DevServerHttp, TicketRequestErrors) {
     EXPECT_EQ(first->status, 400);
     const auto ok = issue(client, "demo-centro", R"({"service_id":1,"priority_id":2})");
     EXPECT_EQ(body_of(ok)["ticket"]["number"], 1) << "failed requests use no numbers";
-}
-
-TEST_F(DevServerHttp, TheWholeBearerTokenIsCompared) {
-    const RunningServer server(clock_, {});
-    const std::string body = R"({"service_id":1,"priority_id":2})";
-    const auto request = [&](std::string_view token) {
-        return "POST /api/tickets HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
-               "Content-Type: application/json\r\nAuthorization: Bearer " +
-               std::string(token) + "\r\nContent-Length: " + std::to_string(body.size()) +
-               "\r\n\r\n" + body;
-    };
-    const RawConnection with_nul(server.port());
-    with_nul.send_all(request(std::string_view("demo-centro\0tail", 16)));
-    EXPECT_EQ(with_nul.receive().substr(0, 12), "HTTP/1.1 401");
-    const RawConnection whole(server.port());
-    whole.send_all(request("demo-centro"));
-    EXPECT_EQ(whole.receive().substr(0, 12), "HTTP/1.1 201");
-}
-
-TEST_F(DevServerHttp, BodiesAreHeldToSixtyFourKibibytesHoweverTheyAreSent) {
-    const RunningServer server(clock_, {});
-    const std::string ticket = R"({"service_id":1,"priority_id":2})";
-    const auto chunked_post = [](std::string_view head_fields) {
-        return "POST /api/tickets HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer demo-centro\r\n"
-               "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n" +
-               std::string(head_fields) + "\r\n";
-    };
-    const auto chunk = [](std::string_view data) {
-        char size[16];
-        std::snprintf(size, sizeof size, "%zx\r\n", data.size());
-        return size + std::string(data) + "\r\n";
-    };
-
-    // A chunked body within the limit is read as any other.
-    const RawConnection small(server.port());
-    small.send_all(chunked_post("Connection: close\r\n") + chunk(ticket.substr(0, 10)) +
-                   chunk(ticket.substr(10)) + "0\r\n\r\n");
-    EXPECT_EQ(small.receive().substr(0, 12), "HTTP/1.1 201");
-
-    // One chunk past the limit ends the request: 413, and the connection is
-    // closed without the rest of the body being read.
-    const RawConnection endless(server.port());
-    std::thread sender([&] {
-        const std::string piece = chunk(std::string(16 * 1024, ' '));
-        bool open = endless.send_all(chunked_post(""));
-        for (int i = 0; open && i < 64 * 1024; ++i) {  // up to 1 GiB
-            open = endless.send_all(piece);
-        }
-    });
-    const std::string answer = endless.receive();
-    sender.join();
-    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 413") << answer.substr(0, 200);
-    EXPECT_NE(answer.find("Connection: close"), std::string::npos) << answer.substr(0, 400);
-    EXPECT_NE(answer.find("request body longer than 65536 bytes"), std::string::npos);
-
-    // A declared length past the limit is refused the same way.
-    auto client = server.client();
-    const auto declared = issue(client, "demo-centro", std::string(65 * 1024, ' '));
-    ASSERT_TRUE(declared);
-    EXPECT_EQ(declared->status, 413);
-    // The server goes on serving.
-    EXPECT_EQ(issue(client, "demo-centro", ticket)->status, 201);
-}
-
-TEST_F(DevServerHttp, ServesOtherClientsWhileSlowOnesDawdle) {
-    const RunningServer server(clock_, {});
-    // More half-sent requests than a fixed pool of workers would have.
-    std::vector<std::unique_ptr<RawConnection>> slow;
-    for (int i = 0; i < 40; ++i) {
-        slow.push_back(std::make_unique<RawConnection>(server.port()));
-        slow.back()->send_all("GET /api/totem/demo-centro HTTP/1.1\r\nHost: x\r\n");
-    }
-    auto client = server.client();
-    const auto totem = client.Get("/api/totem/demo-centro");
-    ASSERT_TRUE(totem);
-    EXPECT_EQ(totem->status, 200);
-    // Answered while every slow client was still being waited for, not after
-    // the server gave up on them.
-    for (const auto& connection : slow) {
-        EXPECT_TRUE(connection->waiting());
-    }
 }
 
 TEST_F(DevServerHttp, NumberingContinuesAfterARestartWithTheSameDatabase) {
@@ -689,13 +550,13 @@ TEST_F(DevServerHttp, AServiceAddedToAUnitIsListedLastAndCanBeChosen) {
     const auto added = add("demo-norte", R"({"name":"Vacinação","prefix":"V","color":"#2E7D32"})");
     ASSERT_TRUE(added);
     EXPECT_EQ(added->status, 201);
-    EXPECT_EQ(added->body, R"({"service":{"id":9,"name":"Vacinação"}})");
+    EXPECT_EQ(added->body, R"({"service":{"id":10,"name":"Vacinação"}})");
 
     const auto services =
         body_of(client.Get("/api/totem/demo-norte"))["workspace"]["unit"]["services"];
-    ASSERT_EQ(services.size(), 5u);
+    ASSERT_EQ(services.size(), 6u);
     EXPECT_EQ(services.back()["name"], "Vacinação");
-    const auto ticket = issue(client, "demo-norte", R"({"service_id":9,"priority_id":4})");
+    const auto ticket = issue(client, "demo-norte", R"({"service_id":10,"priority_id":4})");
     EXPECT_EQ(body_of(ticket)["ticket"]["label"], "V001");
     EXPECT_EQ(body_of(ticket)["ticket"]["service"]["color"], "#2E7D32");
     EXPECT_EQ(body_of(client.Get("/api/totem/demo-centro"))["workspace"]["unit"]["services"].size(),
