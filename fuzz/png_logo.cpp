@@ -1,4 +1,4 @@
-// Any bytes as the logo file: decoded within its size promises, made grey,
+// Any bytes as the logo file: decoded to grey within its size promises,
 // trimmed to its artwork, resampled, and drawn as a raster block no wider than
 // a logo prints.
 #include <cstdint>
@@ -40,13 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         promise(!decoded.error().empty(), "a refusal says why");
         return 0;
     }
-    ColourImage colour = std::move(decoded).value();
-    promise(colour.channels == 1 || colour.channels == 3, "grey or RGB");
-    promise(colour.width > 0 && colour.height > 0, "a picture has pixels");
-    promise(colour.pixels.size() == colour.width * colour.height * colour.channels,
-            "every pixel is there");
-
-    const GreyImage grey = to_grey(std::move(colour));
+    const GreyImage grey = std::move(decoded).value();
+    promise(grey.width > 0 && grey.height > 0, "a picture has pixels");
     promise(grey.pixels.size() == grey.width * grey.height, "one grey value a pixel");
 
     const Region artwork = dark_bounds(grey);

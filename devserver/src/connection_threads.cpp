@@ -1,5 +1,6 @@
 #include "connection_threads.h"
 
+#include <type_traits>
 #include <utility>
 
 namespace turnora::devserver {
@@ -11,7 +12,25 @@ ConnectionThreads::~ConnectionThreads() {
     shutdown();
 }
 
-void ConnectionThreads::enqueue(std::function<void()> job) {
+namespace {
+
+template <typename Result>
+Result taken() {
+    if constexpr (std::is_void_v<Result>) {
+        return;
+    } else {
+        return true;
+    }
+}
+
+}  // namespace
+
+ConnectionThreads::EnqueueResult ConnectionThreads::enqueue(std::function<void()> job) {
+    add(std::move(job));
+    return taken<EnqueueResult>();
+}
+
+void ConnectionThreads::add(std::function<void()> job) {
     std::vector<std::thread> ended;
     {
         const std::lock_guard lock(mutex_);

@@ -10,6 +10,8 @@
 #include <list>
 #include <mutex>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace turnora::devserver {
@@ -29,12 +31,18 @@ class ConnectionThreads final : public httplib::TaskQueue {
     ConnectionThreads(ConnectionThreads&&) = delete;
     ConnectionThreads& operator=(ConnectionThreads&&) = delete;
 
-    void enqueue(std::function<void()> job) override;
+    // cpp-httplib's queue answers whether it took the connection in newer
+    // releases (Debian 13's) and nothing in older ones (Debian 12's); this one
+    // always takes it.
+    using EnqueueResult =
+        decltype(std::declval<httplib::TaskQueue&>().enqueue(std::function<void()>{}));
+    EnqueueResult enqueue(std::function<void()> job) override;
     // Runs the connections already queued, then joins every thread.
     void shutdown() override;
 
   private:
     using Threads = std::list<std::thread>;
+    void add(std::function<void()> job);
     void work(Threads::iterator self);
 
     const std::size_t most_threads_;
