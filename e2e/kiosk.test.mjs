@@ -225,11 +225,16 @@ describe("the kiosk end to end", () => {
       .find((line) => line.startsWith("[print_ticket] payload: ") && line.includes(`ticket_label: "${label}"`));
     assert.ok(payloadLine, "the host logged no print_ticket payload for this ticket");
     assert.ok(payloadLine.includes('printer_name: Some("Recepcao")'), payloadLine);
-    // The kiosk's health record saw the ticket and its print.
-    const healthy = await statusBecomes(stateHome.path, 0, (s) => s.record.print.last_success !== null);
+    // The kiosk's health record saw the ticket, its print and the return to
+    // welcome (the page's report of the screen and the host's of the print
+    // reach the record in either order).
+    const healthy = await statusBecomes(
+      stateHome.path,
+      0,
+      (s) => s.record.print.last_success !== null && s.record.screen.name === "welcome",
+    );
     assert.equal(healthy.tickets_today, 1);
     assert.equal(healthy.record.tickets.since_start, 1);
-    assert.equal(healthy.record.screen.name, "welcome");
     assert.notEqual(healthy.record.server.last_success, null);
     assert.ok(payloadLine.includes(`tracking_url: Some("${trackingUrl}")`), `QR code ${trackingUrl}, ${payloadLine}`);
     assert.match(trackingUrl, /^http:\/\/127\.0\.0\.1:8787\/t\/\S+$/);
