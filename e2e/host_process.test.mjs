@@ -99,6 +99,7 @@ describe("host process", () => {
       const host = startProcess([
         "--data-dir", profile.path, "--bench-beacon", `http://127.0.0.1:${loads.address().port}/loaded`, ...c.args,
       ]);
+      let closing = false;
       try {
         await Promise.race([loaded, host.exited.then((e) => assert.fail(`${c.name}: host ended early: ${e.stderr}`))]);
         const window = await waitUntil(() => windowOf(host.child.pid), { what: `${c.name}: the host's window` });
@@ -120,8 +121,11 @@ describe("host process", () => {
           assert.equal(host.child.exitCode, null, `${c.name}: a close request ended the kiosk`);
           host.child.kill("SIGTERM");
         }
+        // Outside kiosk mode the close request itself ends the host: a signal
+        // on top of it would race its own way out.
+        closing = true;
       } finally {
-        if (host.child.exitCode === null) host.child.kill("SIGTERM");
+        if (!closing && host.child.exitCode === null) host.child.kill("SIGTERM");
       }
       const end = await host.exited;
       assert.equal(end.code, 0, `${c.name}: ${end.stderr}`);
