@@ -18,14 +18,13 @@
 //
 //   node measure.mjs --host BIN --dist DIR [--runs N] [--rest-ms MS] [--tickets N] [--printer NAME]
 import { spawn } from "node:child_process";
-import { mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from "node:fs";
-import { createServer } from "node:http";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { extname, join, normalize } from "node:path";
+import { join } from "node:path";
 import { parseArgs } from "node:util";
 
-import { contentTypeOf } from "../lib/content_types.mjs";
-import { loadAverage } from "../lib/process_tree.mjs";
+import { servePage } from "../lib/page_server.mjs";
+import { endGroup, loadAverage, treeMemory } from "../lib/process_tree.mjs";
 import { memoryAfterTickets } from "./tickets.mjs";
 
 const { values: opts } = parseArgs({
@@ -51,93 +50,20 @@ const BEACON_SNIPPET = (address) =>
 
 // ---- the loopback server: build folder for Chromium, and the beacon ----
 const waiting = new Map(); // run id -> resolve(time)
-let port = 0;
-const server = createServer((req, res) => {
-  const url = new URL(req.url, "http://127.0.0.1");
-  if (url.pathname === "/__loaded") {
+const server = await servePage(opts.dist, {
+  headSnippet: (url) => BEACON_SNIPPET(`/__loaded?run=${url.searchParams.get("run") ?? ""}`),
+  extraRoute: (url, res) => {
+    if (url.pathname !== "/__loaded") return false;
     const resolve = waiting.get(url.searchParams.get("run"));
     if (resolve) resolve(performance.now());
     res.writeHead(204, { "access-control-allow-origin": "*" });
     res.end();
-    return;
-  }
-  let path = normalize(decodeURIComponent(url.pathname)).replace(/^(\.\.[/\\])+/, "");
-  if (path === "/" || path === "") path = "/index.html";
-  let file = join(opts.dist, path);
-  try {
-    if (!statSync(file).isFile()) throw new Error();
-  } catch {
-    file = join(opts.dist, "index.html");
-    path = "/index.html";
-  }
-  let body = readFileSync(file);
-  if (path === "/index.html") {
-    const run = url.searchParams.get("run") ?? "";
-    const snippet = BEACON_SNIPPET(`/__loaded?run=${run}`);
-    body = Buffer.from(body.toString("utf8").replace(/<head>/i, (h) => h + snippet));
-  }
-  res.writeHead(200, { "content-type": contentTypeOf(extname(file), body) });
-  res.end(body);
+    return true;
+  },
 });
-await new Promise((r) => server.listen(0, "127.0.0.1", r));
-port = server.address().port;
-
-// ---- process tree and memory ----
-function processTable() {
-  const table = [];
-  for (const name of readdirSync("/proc")) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, "utf8");
-      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      table.push({ pid: Number(name), ppid: Number(fields[1]), pgid: Number(fields[2]) });
-    } catch {
-      // ended meanwhile
-    }
-  }
-  return table;
-}
-
-// The started process, all its descendants, and anything left in its group.
-function treeOf(root) {
-  const table = processTable();
-  const members = new Set([root]);
-  let grew = true;
-  while (grew) {
-    grew = false;
-    for (const p of table) {
-      if (!members.has(p.pid) && (members.has(p.ppid) || p.pgid === root)) {
-        members.add(p.pid);
-        grew = true;
-      }
-    }
-  }
-  return [...members];
-}
-
-function pssKiB(pid) {
-  try {
-    const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
-    const match = /^Pss:\s+(\d+) kB/m.exec(rollup);
-    return match ? Number(match[1]) : 0;
-  } catch {
-    return 0;
-  }
-}
+const { port } = server;
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function endGroup(child) {
-  const exited = new Promise((r) => (child.exitCode !== null ? r() : child.once("exit", r)));
-  try { process.kill(-child.pid, "SIGTERM"); } catch {}
-  const timedOut = await Promise.race([exited.then(() => false), sleep(5000).then(() => true)]);
-  if (timedOut) {
-    try { process.kill(-child.pid, "SIGKILL"); } catch {}
-    await exited;
-  }
-  // Helpers that outlived the leader (same group) go too.
-  try { process.kill(-child.pid, "SIGKILL"); } catch {}
-}
 
 // ---- one launch ----
 let runCounter = 0;
@@ -169,10 +95,9 @@ async function launch(kind, profile) {
     throw new Error(outcome.error);
   }
   await sleep(restMs);
-  const tree = treeOf(child.pid);
-  const pss = tree.reduce((sum, pid) => sum + pssKiB(pid), 0);
+  const memory = treeMemory(child.pid);
   await endGroup(child);
-  return { launchMs: outcome.ms, pssMiB: pss / 1024, processes: tree.length };
+  return { launchMs: outcome.ms, pssMiB: memory.pssMiB, processes: memory.processes };
 }
 
 const median = (xs) => {

@@ -18,15 +18,12 @@
 //
 //   node measure.mjs --host BIN --dist DIR [--seconds S] [--settle-ms MS] [--chromium BIN]
 import { spawn } from "node:child_process";
-import { readFileSync, statSync } from "node:fs";
-import { createServer } from "node:http";
-import { extname, join, normalize } from "node:path";
 import { parseArgs } from "node:util";
 
 import { startDevserver } from "../../e2e/lib/devserver.mjs";
 import { hostGone, invoke, startDriver, startHost, tempFolder } from "../../e2e/lib/host.mjs";
 import { cpuSince, endGroup, loadAverage, treeCpu, treeMemory } from "../lib/process_tree.mjs";
-import { contentTypeOf } from "../lib/content_types.mjs";
+import { servePage } from "../lib/page_server.mjs";
 
 const { values: opts } = parseArgs({
   options: {
@@ -69,26 +66,8 @@ function unitDataServed(fromOffset) {
 const SETTINGS_SNIPPET =
   `<script>localStorage.setItem("totem_token", ${JSON.stringify(TOKEN)});` +
   `localStorage.setItem("selected_printer", ${JSON.stringify(PRINTER)});</script>`;
-const server = createServer((req, res) => {
-  const url = new URL(req.url, "http://127.0.0.1");
-  let path = normalize(decodeURIComponent(url.pathname)).replace(/^(\.\.[/\\])+/, "");
-  if (path === "/" || path === "") path = "/index.html";
-  let file = join(opts.dist, path);
-  try {
-    if (!statSync(file).isFile()) throw new Error();
-  } catch {
-    file = join(opts.dist, "index.html");
-    path = "/index.html";
-  }
-  let body = readFileSync(file);
-  if (path === "/index.html") {
-    body = Buffer.from(body.toString("utf8").replace(/<head>/i, (h) => h + SETTINGS_SNIPPET));
-  }
-  res.writeHead(200, { "content-type": contentTypeOf(extname(file), body) });
-  res.end(body);
-});
-await new Promise((r) => server.listen(0, "127.0.0.1", r));
-const pageUrl = `http://127.0.0.1:${server.address().port}/index.html`;
+const server = await servePage(opts.dist, { headSnippet: () => SETTINGS_SNIPPET });
+const pageUrl = `http://127.0.0.1:${server.port}/index.html`;
 
 // ---- the host's profile: token in the Secret Service, printer in Web Storage ----
 async function prepareHostProfile(dataDir) {

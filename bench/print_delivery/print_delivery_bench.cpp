@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "../lib/timing.h"
 #include "platform/files.h"
 #include "platform/linux/posix_process.h"
 #include "platform/native.h"
@@ -27,7 +28,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using turnora::bench::Clock;
+using turnora::bench::median;
+using turnora::bench::ms_since;
 namespace fs = std::filesystem;
 
 std::vector<char> read_file(const fs::path& file) {
@@ -59,16 +62,6 @@ class Capture {
     fs::path folder_;
     int jobs_ = 0;
 };
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double ms_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 }  // namespace
 

@@ -15,23 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "../lib/timing.h"
 #include "common/app_handle.h"
 #include "platform/linux/posix_process.h"
 #include "printing/printing_service.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double ms_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using turnora::bench::Clock;
+using turnora::bench::median;
+using turnora::bench::ms_since;
 
 }  // namespace
 

@@ -429,12 +429,20 @@ std::optional<UnitRecord> DevServer::bearer_unit(const httplib::Request& request
     return store_->unit_by_token(std::string_view(header).substr(scheme.size()));
 }
 
-void DevServer::create_ticket(const httplib::Request& request, const std::string& request_body,
-                              httplib::Response& response) {
-    const auto unit = bearer_unit(request);
+std::optional<UnitRecord> DevServer::authorized_unit(const httplib::Request& request,
+                                                     httplib::Response& response) {
+    auto unit = bearer_unit(request);
     if (!unit) {
         response.set_header("WWW-Authenticate", "Bearer");
         reply_error(response, 401, "missing or unknown bearer token");
+    }
+    return unit;
+}
+
+void DevServer::create_ticket(const httplib::Request& request, const std::string& request_body,
+                              httplib::Response& response) {
+    const auto unit = authorized_unit(request, response);
+    if (!unit) {
         return;
     }
     const Json body = Json::parse(request_body, nullptr, false);
@@ -491,10 +499,8 @@ void DevServer::create_ticket(const httplib::Request& request, const std::string
 }
 
 void DevServer::call_next(const httplib::Request& request, httplib::Response& response) {
-    const auto unit = bearer_unit(request);
+    const auto unit = authorized_unit(request, response);
     if (!unit) {
-        response.set_header("WWW-Authenticate", "Bearer");
-        reply_error(response, 401, "missing or unknown bearer token");
         return;
     }
     const std::lock_guard lock(store_mutex_);
@@ -508,10 +514,8 @@ void DevServer::call_next(const httplib::Request& request, httplib::Response& re
 
 void DevServer::add_service(const httplib::Request& request, const std::string& request_body,
                             httplib::Response& response) {
-    const auto unit = bearer_unit(request);
+    const auto unit = authorized_unit(request, response);
     if (!unit) {
-        response.set_header("WWW-Authenticate", "Bearer");
-        reply_error(response, 401, "missing or unknown bearer token");
         return;
     }
     const auto service = parse_service(request_body);

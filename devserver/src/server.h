@@ -73,6 +73,9 @@ class DevServer {
     void faults(const httplib::Request& request, const std::string& body,
                 httplib::Response& response);
     std::optional<UnitRecord> bearer_unit(const httplib::Request& request);
+    // The unit the request's bearer token names; otherwise answers 401 and gives nothing.
+    std::optional<UnitRecord> authorized_unit(const httplib::Request& request,
+                                              httplib::Response& response);
 
     std::unique_ptr<httplib::Server> http_;
     std::unique_ptr<QueueStore> store_;
