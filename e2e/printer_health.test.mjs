@@ -1,10 +1,12 @@
 // The kiosk never gives a visitor a number its printer cannot print: in the
 // real host, with a network receipt printer reached without CUPS (the virtual
 // printer "Rede" of e2e/run, on tcp://127.0.0.1:PORT) chosen in the printer
-// modal. The printer runs out of paper: a touch shows the unavailable screen
+// modal, named in a settings file. The printer runs out of paper: a touch shows the unavailable screen
 // and the central server is asked for no ticket. The paper is back: the kiosk
 // returns to the attract loop by itself and issues tickets again.
 import assert from "node:assert/strict";
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 
 import { startDevserver } from "./lib/devserver.mjs";
@@ -35,19 +37,18 @@ describe("the printer's health in the real host", () => {
   let profile;
   let session;
   let printer;
-  let savedPrinters;
 
   before(async () => {
     captureDir();
     printer = directPrinter(PRINTER);
     setPrinterState(PRINTER, "");
     devserver = await startDevserver();
-    // The operator names the network printer; the host lists it after the CUPS queues.
-    savedPrinters = process.env.TURNORA_DIRECT_PRINTERS;
-    process.env.TURNORA_DIRECT_PRINTERS = printer;
     driver = await startDriver();
     profile = tempFolder();
-    session = await startHost(driver, { dataDir: profile.path });
+    // The operator names the network printer in the settings; the host lists it after the CUPS queues.
+    const settings = join(profile.path, "totem.conf");
+    writeFileSync(settings, `[totem]\ndirect_printers = ${printer}\n`);
+    session = await startHost(driver, { dataDir: profile.path, args: ["--config", settings] });
     await session.command("POST", "/window/rect", { width: 1920, height: 1080 });
     assert.deepEqual(await invoke(session, "save_totem_token", { token: "demo-norte" }), { ok: null });
     await session.command("POST", "/refresh", {});
@@ -60,8 +61,6 @@ describe("the printer's health in the real host", () => {
     await driver?.stop();
     await devserver?.stop();
     await profile?.dispose();
-    if (savedPrinters === undefined) delete process.env.TURNORA_DIRECT_PRINTERS;
-    else process.env.TURNORA_DIRECT_PRINTERS = savedPrinters;
   });
 
   test("the printer modal shows each printer's state; the network printer is chosen", STEP, async () => {

@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     const auto logo_places = turnora::printing::logo_candidates(turnora::AppHandle::discover());
     const turnora::printing::PrintingService service(
         [](std::string_view) {},
-        turnora::platform::make_native_print_system([](std::string_view) {}), logo_places,
+        turnora::platform::make_native_print_system([](std::string_view) {}, {}), logo_places,
         turnora::platform::ticket_folder);
     turnora::platform::PosixProcessRunner runner;
     const turnora::platform::Command lp{"lp", {"-d", printer, "-o", "raw", ticket_file.string()}};

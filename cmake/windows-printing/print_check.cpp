@@ -85,7 +85,7 @@ int print(turnora::platform::PrintSystem& print_system, const std::vector<std::s
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv, argv + argc);
-    const auto print_system = turnora::platform::make_native_print_system(to_stderr);
+    const auto print_system = turnora::platform::make_native_print_system(to_stderr, {});
     if (args.size() == 2 && args[1] == "list") {
         return list(*print_system);
     }

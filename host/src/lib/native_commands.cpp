@@ -10,12 +10,12 @@
 namespace turnora {
 
 bridge::CommandHandlers make_native_commands(LogSink log, const AppHandle& app,
-                                             NativeCommandOptions options) {
+                                             const NativeCommandOptions& options) {
     std::shared_ptr<speech::Speaker> speaker =
         speech::make_espeak_speaker(log, speech::make_sink_from_environment(),
                                     {.finish_before_exit = options.speech_finishes_before_exit});
     auto printing = std::make_shared<printing::PrintingService>(
-        printing::PrintingService::native(std::move(log), app));
+        printing::PrintingService::native(std::move(log), app, options.direct_printers));
     std::shared_ptr<token::TokenStore> tokens = token::make_native_token_store();
     bridge::CommandHandlers h;
     h.get_printers = [printing] { return printing->get_printers(); };

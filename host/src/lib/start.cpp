@@ -14,8 +14,8 @@
 #include "bridge/dispatcher.h"
 #include "common/app_handle.h"
 #include "common/log.h"
-#include "health/health_commands.h"
 #include "common/system_log.h"
+#include "health/health_commands.h"
 #include "lib/app_config.h"
 #include "lib/kiosk_health.h"
 #include "lib/main_window.h"
@@ -137,7 +137,8 @@ int start(int argc, char** argv) {
     }
 
     const KioskHealth kiosk_health = start_kiosk_health(log);
-    bridge::CommandHandlers native = make_native_commands(log, AppHandle::discover());
+    bridge::CommandHandlers native = make_native_commands(
+        log, AppHandle::discover(), {.direct_printers = installed.direct_printers.value_or("")});
     health::attach_health(native, kiosk_health.monitor);
     // The command thread may outlive this routine at exit (a print under way),
     // so what it uses is shared with it.

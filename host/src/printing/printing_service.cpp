@@ -60,8 +60,9 @@ PrintingService::PrintingService(LogSink log, std::shared_ptr<platform::PrintSys
       ticket_folder_(std::move(ticket_folder)),
       status_log_(std::make_shared<StatusLog>()) {}
 
-PrintingService PrintingService::native(LogSink log, const AppHandle& app) {
-    auto print_system = platform::make_native_print_system(log);
+PrintingService PrintingService::native(LogSink log, const AppHandle& app,
+                                        std::string_view direct_printers) {
+    auto print_system = platform::make_native_print_system(log, direct_printers);
     return {std::move(log), std::move(print_system), logo_candidates(app), platform::ticket_folder};
 }
 

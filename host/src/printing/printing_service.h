@@ -36,9 +36,11 @@ class PrintingService {
                     std::vector<std::filesystem::path> logo_candidates,
                     std::function<std::filesystem::path()> ticket_folder);
 
-    // This machine's print system, the logo where `app` and the working folder
-    // say, the ticket files in the user's private ticket folder.
-    static PrintingService native(LogSink log, const AppHandle& app);
+    // This machine's print system with the operator's `direct_printers` (the
+    // settings file's list), the logo where `app` and the working folder say,
+    // the ticket files in the user's private ticket folder.
+    static PrintingService native(LogSink log, const AppHandle& app,
+                                  std::string_view direct_printers = {});
 
     // The installed printers in listing order, or one failure text.
     [[nodiscard]] Result<std::vector<bridge::PrinterInfo>> get_printers() const;

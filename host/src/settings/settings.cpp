@@ -16,7 +16,7 @@ namespace {
 constexpr std::string_view kGroup = "totem";
 // Far more than any real settings file; a bound so that a wrong --config
 // (a device, a huge log) cannot make the host read without end.
-constexpr std::size_t kMostBytes = 64 * 1024;
+constexpr std::size_t kMostBytes = std::size_t{64} * 1024;
 constexpr std::size_t kMostPrinterNameBytes = 255;
 
 struct GErrorFree {
@@ -241,7 +241,8 @@ SettingsReading read_settings_text(std::string_view text, std::string_view file_
             g_key_file_get_keys(file.get(), *g, nullptr, nullptr));
         for (gchar** k = keys.get(); *k != nullptr; ++k) {
             const std::string key = *k;
-            if (key != "server_url" && key != "printer" && key != "kiosk") {
+            if (key != "server_url" && key != "printer" && key != "direct_printers" &&
+                key != "kiosk") {
                 reading.problems.push_back(where(group, key) + "unknown key \"" + key + "\" in [" +
                                            group + "]; ignored");
             }
@@ -276,6 +277,19 @@ SettingsReading read_settings_text(std::string_view text, std::string_view file_
                                            "longer than 255 bytes); no printer preselected");
             } else {
                 settings.printer = std::move(value);
+            }
+        }
+    }
+    if (g_key_file_has_key(file.get(), kGroup.data(), "direct_printers", nullptr) != FALSE) {
+        const std::string at = where(group, "direct_printers");
+        if (auto value = string_value(file.get(), "direct_printers", at, reading.problems);
+            value && !value->empty()) {
+            if (has_control_character(*value)) {
+                reading.problems.push_back(at +
+                                           "direct_printers: holds control characters; no direct "
+                                           "printers from this file");
+            } else {
+                settings.direct_printers = std::move(value);
             }
         }
     }

@@ -19,6 +19,10 @@ struct Settings {
     std::optional<std::string> server_url;
     // The printer the page chooses on its first start. None: the operator chooses.
     std::optional<std::string> printer;
+    // The receipt printers written to directly, without CUPS (tcp://HOST:PORT,
+    // a serial device under /dev), separated by commas or spaces, as the
+    // operator wrote them; the print system checks each name.
+    std::optional<std::string> direct_printers;
     // Full screen, no decorations, deaf to close requests.
     bool kiosk = false;
 };

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/native.h"
 
 namespace turnora::platform {
 namespace {
@@ -81,6 +84,21 @@ TEST(DirectPrinterNames, TheOperatorsListKeepsWhatCanBeADirectPrinter) {
               (Lines{"tcp://10.0.0.5:9100", "/dev/ttyS0", "/dev/usb/lp1"}));
     EXPECT_EQ(refused, (Lines{"/etc/shadow", "Recibo", "/dev/x/../y"}));
     EXPECT_EQ(direct_printer_list(""), Lines{});
+}
+
+TEST(DirectPrinterNames, SettingsFileFirstThenTheEnvironmentEachRefusalNamingItsSource) {
+    ::setenv("TURNORA_DIRECT_PRINTERS", "tcp://10.0.0.6:9100 /etc/passwd /dev/ttyS0", 1);
+    Lines log;
+    const Lines printers =
+        configured_direct_printers("/dev/ttyS0, tcp://10.0.0.5:9100 /tmp/printer",
+                                   [&](std::string_view line) { log.emplace_back(line); });
+    ::unsetenv("TURNORA_DIRECT_PRINTERS");
+    EXPECT_EQ(printers, (Lines{"/dev/ttyS0", "tcp://10.0.0.5:9100", "tcp://10.0.0.6:9100"}));
+    EXPECT_EQ(log, (Lines{"[direct] direct_printers: /tmp/printer não é uma impressora direta "
+                          "(use /dev/... ou tcp://HOST:PORTA); ignorada",
+                          "[direct] TURNORA_DIRECT_PRINTERS: /etc/passwd não é uma impressora "
+                          "direta (use /dev/... ou tcp://HOST:PORTA); ignorada"}));
+    EXPECT_EQ(configured_direct_printers("", [](std::string_view) {}), Lines{});
 }
 
 // A port whose printers answer as `states` says ("-" for a printer that does

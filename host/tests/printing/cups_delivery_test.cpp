@@ -50,7 +50,7 @@ class CupsDelivery : public ::testing::Test {
 
     TempFolder folder;
     std::shared_ptr<platform::PrintSystem> print_system =
-        platform::make_native_print_system([](std::string_view) {});
+        platform::make_native_print_system([](std::string_view) {}, {});
     std::shared_ptr<platform::ProcessRunner> runner = platform::make_native_process_runner();
     Lines log;
 };

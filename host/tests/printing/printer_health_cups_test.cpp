@@ -65,14 +65,15 @@ class PrinterHealth : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_FALSE(capture_dir().empty()) << "run through scripts/with-cups";
-        // The pseudo-terminal is a device the operator names, as a serial printer would be.
-        ::setenv("TURNORA_DIRECT_PRINTERS", testing::pty_printer("Usb").c_str(), 1);
         set_printer_state("Rede", "");
         set_printer_state("Usb", "");
     }
     PrintingService service() {
+        // The pseudo-terminal is a device the operator names in the settings, as a
+        // serial printer would be.
         return PrintingService::native([this](std::string_view line) { log.emplace_back(line); },
-                                       AppHandle(std::nullopt, std::nullopt));
+                                       AppHandle(std::nullopt, std::nullopt),
+                                       testing::pty_printer("Usb"));
     }
 
     Lines log;
@@ -227,7 +228,8 @@ std::vector<std::uint8_t> every_byte_value() {
 
 TEST_F(PrinterHealth, DirectPrintersGetTheBytesUnchanged) {
     const auto bytes = every_byte_value();
-    auto print_system = platform::make_native_print_system([](std::string_view) {});
+    auto print_system =
+        platform::make_native_print_system([](std::string_view) {}, testing::pty_printer("Usb"));
     TempFolder folder;
     for (const auto& [virtual_name, printer] :
          {std::pair{std::string("Rede"), testing::tcp_printer("Rede")},

@@ -172,6 +172,22 @@ TEST(Settings, ReadsEachKeyAndNamesFileLineAndKeyOfEveryProblem) {
     }
 }
 
+TEST(Settings, DirectPrintersAreKeptAsWrittenForThePrintSystemToCheck) {
+    const SettingsReading good =
+        read_settings_text("[totem]\ndirect_printers = tcp://192.0.2.10:9100, /dev/ttyUSB0\n",
+                           "t.conf", Kind::release);
+    EXPECT_EQ(good.settings.direct_printers, "tcp://192.0.2.10:9100, /dev/ttyUSB0");
+    EXPECT_TRUE(good.problems.empty());
+
+    const SettingsReading bad =
+        read_settings_text("[totem]\n\ndirect_printers = tcp://192.0.2.10:9100\\n/dev/ttyUSB0\n",
+                           "t.conf", Kind::release);
+    EXPECT_EQ(bad.settings.direct_printers, std::nullopt);
+    EXPECT_EQ(bad.problems, std::vector<std::string>{"t.conf:3: direct_printers: holds control "
+                                                     "characters; no direct printers from this "
+                                                     "file"});
+}
+
 struct TempFolder {
     std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("turnora-settings-" + std::to_string(::getpid()));

@@ -76,7 +76,7 @@ class WindowsSpooler : public ::testing::Test {
 
     testing::TempFolder folder;
     std::shared_ptr<platform::PrintSystem> print_system =
-        platform::make_native_print_system([](std::string_view) {});
+        platform::make_native_print_system([](std::string_view) {}, {});
     Lines log;
 };
 

@@ -11,6 +11,7 @@
 #include "common/app_handle.h"
 #include "common/json.h"
 #include "common/system_log.h"
+#include "installed_settings.h"
 #include "lib/native_commands.h"
 #include "subcommands.h"
 
@@ -18,7 +19,7 @@ namespace turnora::ctl {
 namespace {
 
 // Arguments are a few fields; a bound so that a wrong pipe cannot fill memory.
-constexpr std::size_t kMostArgsBytes = 1024 * 1024;
+constexpr std::size_t kMostArgsBytes = std::size_t{1024} * 1024;
 
 constexpr const char* kInvokeUsage =
     "usage: turnora-ctl invoke COMMAND [ARGS_JSON | -]\n"
@@ -97,8 +98,10 @@ int run_invoke(std::span<const std::string_view> args) {
                 std::string(call_args.type_name()));
         }
     }
-    const auto handlers = make_native_commands(system_log("turnora-ctl"), AppHandle::discover(),
-                                               {.speech_finishes_before_exit = true});
+    NativeCommandOptions options = installed_command_options();
+    options.speech_finishes_before_exit = true;
+    const auto handlers =
+        make_native_commands(system_log("turnora-ctl"), AppHandle::discover(), options);
     const auto outcome = bridge::dispatch(args[0], call_args, handlers);
     if (!outcome) {
         return fail(outcome.error(), 1);

@@ -10,6 +10,7 @@
 #include "common/app_handle.h"
 #include "common/json.h"
 #include "common/log.h"
+#include "installed_settings.h"
 #include "lib/native_commands.h"
 #include "subcommands.h"
 
@@ -44,7 +45,8 @@ int run_printer_status(std::span<const std::string_view> args) {
     if (args.size() == 1) {
         call_args["printer_name"] = std::string(args[0]);
     }
-    const auto handlers = make_native_commands(stderr_log(), AppHandle::discover());
+    const auto handlers =
+        make_native_commands(stderr_log(), AppHandle::discover(), installed_command_options());
     const auto outcome = bridge::dispatch("get_printer_status", call_args, handlers);
     if (!outcome) {
         std::fprintf(stderr, "%s\n", outcome.error().c_str());

@@ -12,29 +12,36 @@
 
 namespace turnora::platform {
 
-std::shared_ptr<PrintSystem> make_native_print_system(const LogSink& log) {
+std::shared_ptr<PrintSystem> make_native_print_system(const LogSink& log,
+                                                      std::string_view direct_printers) {
     auto scheduler = std::make_shared<LibcupsScheduler>();
     auto follower = std::make_shared<CupsJobFollower>(scheduler, log);
     auto cups = std::make_shared<CupsPrintSystem>(scheduler, make_native_process_runner(),
                                                   CupsBounds{}, std::move(follower));
-    return std::make_shared<DirectPrintSystem>(
-        std::move(cups), std::make_shared<PosixDirectPorts>(), configured_direct_printers(log));
+    return std::make_shared<DirectPrintSystem>(std::move(cups),
+                                               std::make_shared<PosixDirectPorts>(),
+                                               configured_direct_printers(direct_printers, log));
 }
 
 std::shared_ptr<ProcessRunner> make_native_process_runner() {
     return std::make_shared<PosixProcessRunner>();
 }
 
-std::vector<std::string> configured_direct_printers(const LogSink& log) {
-    const char* setting =
+std::vector<std::string> configured_direct_printers(std::string_view from_settings,
+                                                    const LogSink& log) {
+    const char* from_environment =
         std::getenv("TURNORA_DIRECT_PRINTERS");  // NOLINT(concurrency-mt-unsafe): read only
-    if (setting == nullptr) {
-        return {};
+    std::string setting(from_settings);
+    if (from_environment != nullptr) {
+        setting.append(" ").append(from_environment);
     }
     std::vector<std::string> refused;
     std::vector<std::string> printers = direct_printer_list(setting, &refused);
     for (const std::string& name : refused) {
-        log("[direct] TURNORA_DIRECT_PRINTERS: " + name +
+        const char* named_by = from_settings.find(name) != std::string_view::npos
+                                   ? "direct_printers"
+                                   : "TURNORA_DIRECT_PRINTERS";
+        log(std::string("[direct] ") + named_by + ": " + name +
             " não é uma impressora direta (use /dev/... ou tcp://HOST:PORTA); ignorada");
     }
     return printers;
