@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { after, before, describe, it } from 'node:test';
 import { layoutProblems } from './fit.mjs';
-import { hostCalls, screenshot, startKiosk } from './harness.mjs';
+import { hostCalls, screenshot, settled, startKiosk } from './harness.mjs';
 
 const AXE = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 
@@ -23,7 +23,7 @@ const FULL_HD = { width: 1920, height: 1080 };
 
 /** The serious and critical violations axe-core finds on the page as it is. */
 async function axeViolations(page) {
-  await page.waitForTimeout(350); // the entry animation fades the screen in
+  await settled(page); // the entry animation fades the screen in
   if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ path: AXE });
   const violations = await page.evaluate(async () => {
     const result = await window.axe.run(document, { resultTypes: ['violations'] });
@@ -238,7 +238,7 @@ describe('accessibility', () => {
       const normal = {};
       for (const [screen, go] of screens) {
         await go((l) => l.click());
-        await page.waitForTimeout(400);
+        await settled(page);
         normal[screen] = await sizes();
       }
       await page.getByRole('button', { name: 'Concluir' }).click();
@@ -246,7 +246,7 @@ describe('accessibility', () => {
       await chooseByTouch(page, page.getByRole('switch', { name: 'Alto contraste e letras grandes' }));
       for (const [screen, go] of screens) {
         await go((l) => chooseByTouch(page, l));
-        await page.waitForTimeout(400);
+        await settled(page);
         const large = await sizes();
         for (const [element, px] of Object.entries(normal[screen])) {
           if (large[element] === undefined) continue;

@@ -191,7 +191,28 @@ async function startParts(dist, started, stopAll) {
 export const hostCalls = (page) => page.evaluate(() => window.__hostCalls);
 export const healthReports = (page) => page.evaluate(() => window.__healthReports);
 
+/**
+ * Waits until the short animations and transitions (a screen's entrance, a
+ * fade) have run, so that what is checked is the screen at rest; endless and
+ * long ones (the issued ticket's 10 s progress bar) are left running. Polled
+ * from here: the page's timers may be the test's fake clock.
+ */
+export async function settled(page, { timeoutMs = 10_000 } = {}) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const atRest = await page.evaluate(() =>
+      document.getAnimations().every(
+        (animation) =>
+          animation.playState !== 'running' || !(animation.effect?.getComputedTiming().activeDuration <= 2000),
+      ),
+    );
+    if (atRest) return;
+    if (Date.now() > deadline) throw new Error(`the screen's animations still ran after ${timeoutMs} ms`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
 export async function screenshot(page, name) {
-  await page.waitForTimeout(400); // let the entry animation (0.32 s) finish
+  await settled(page);
   await page.screenshot({ path: join(screensDir, `${name}.png`) });
 }

@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { layoutProblems } from './fit.mjs';
-import { screenshot, startKiosk } from './harness.mjs';
+import { screenshot, settled, startKiosk } from './harness.mjs';
 
 let kiosk;
 before(async () => {
@@ -28,8 +28,8 @@ const LONG_NAME = 'Regularização Fundiária e Obras Privadas';
 const tag = ({ width, height }) => `${width}x${height}`;
 
 async function assertFits(page, screen, size, options = {}) {
-  // Let the entry animation (0.32 s) end: it moves the screen 16 px.
-  await page.waitForTimeout(350);
+  // Let the entry animation end: it moves the screen 16 px.
+  await settled(page);
   const problems = await page.evaluate(layoutProblems, options);
   assert.deepEqual(problems, [], `${screen} at ${tag(size)}`);
 }
@@ -56,7 +56,7 @@ describe('every screen fits', () => {
       await page.mouse.move(20, 20);
       const start = page.getByRole('button', { name: 'Toque para retirar sua senha →' });
       await page.getByRole('heading', { name: 'Bem-vindo.' }).waitFor();
-      await page.waitForTimeout(350);
+      await settled(page);
       const under = await start.boundingBox();
       await page.clock.runFor(30_000);
 
