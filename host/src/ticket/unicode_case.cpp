@@ -134,4 +134,8 @@ std::string to_upper_full(std::string_view text) {
     return out;
 }
 
+CaseTablesSource case_tables_source() {
+    return {kTablesGlibMajor, kTablesGlibMinor};
+}
+
 }  // namespace turnora::ticket

@@ -14,4 +14,13 @@ namespace turnora::ticket {
 std::string to_lower_full(std::string_view text);
 std::string to_upper_full(std::string_view text);
 
+// The GLib release (major, minor) whose Unicode version the compiled-in
+// tables follow. A GLib with a newer Unicode maps the code points that
+// version added or changed otherwise; the kiosk keeps these tables.
+struct CaseTablesSource {
+    unsigned glib_major;
+    unsigned glib_minor;
+};
+CaseTablesSource case_tables_source();
+
 }  // namespace turnora::ticket

@@ -42,9 +42,17 @@ TEST(FoldToAscii, FoldsEveryCharacterToOneByte) {
 }
 
 // The compiled-in tables against GLib itself, for every code point alone and
-// in the two places where a neighbour counts. A GLib with a newer Unicode
-// fails here: regenerate the tables (host/tools/unicode_case_gen).
+// in the two places where a neighbour counts, on the GLib release they were
+// generated from. Another release may follow another Unicode version (Debian
+// 13's GLib 2.84 maps the code points Unicode 16 added or changed): the kiosk
+// keeps its tables there, so that a ticket prints the same everywhere.
 TEST(UnicodeCase, MapsEveryCodePointAsGLibDoes) {
+    const CaseTablesSource source = case_tables_source();
+    if (glib_major_version != source.glib_major || glib_minor_version != source.glib_minor) {
+        GTEST_SKIP() << "the tables follow GLib " << source.glib_major << "." << source.glib_minor
+                     << "; this is GLib " << glib_major_version << "." << glib_minor_version
+                     << " (host/tools/unicode_case_gen regenerates them)";
+    }
     const auto utf8 = [](char32_t c) {
         char bytes[8] = {};
         g_unichar_to_utf8(c, bytes);
