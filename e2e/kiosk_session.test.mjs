@@ -10,7 +10,7 @@
 // artifacts/e2e/kiosk-session.png (docs/screens/kiosk-session.png).
 import assert from "node:assert/strict";
 import { execFileSync, spawn, spawnSync } from "node:child_process";
-import { chmodSync, chownSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
+import { chmodSync, chownSync, copyFileSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { after, before, describe, test } from "node:test";
 
@@ -20,7 +20,6 @@ import { ARTIFACTS_DIR } from "./lib/kiosk.mjs";
 import { readPpm, writePng } from "./lib/picture.mjs";
 import { waitUntil } from "./lib/wait.mjs";
 
-const SESSION = join(REPO_ROOT, "host", "data", "kiosk-session");
 const hasCage = spawnSync("sh", ["-c", "command -v cage"]).status === 0;
 
 const x11 = (...args) => execFileSync(testTool("x11-window"), args, { encoding: "utf8" });
@@ -51,6 +50,9 @@ describe("the kiosk session in cage", { skip: !hasCage && "cage is not installed
   let folder;
   let server;
   let user = null; // { name, uid, gid } of a throw-away user when run as root
+  // The session's programs, copied where the test user can reach them: a
+  // clone under root's home (mode 0700) is out of that user's reach.
+  let programs;
   const started = [];
 
   before(async () => {
@@ -64,6 +66,17 @@ describe("the kiosk session in cage", { skip: !hasCage && "cage is not installed
       const id = (flag) => Number(execFileSync("id", [flag, name], { encoding: "utf8" }).trim());
       user = { name, uid: id("-u"), gid: id("-g") };
     }
+    const bin = join(folder.path, "bin");
+    mkdirSync(bin, { mode: 0o755 });
+    programs = {
+      session: join(bin, "kiosk-session"),
+      kiosk: join(bin, "turnora-totem"),
+      ctl: join(bin, "turnora-ctl"),
+    };
+    copyFileSync(join(REPO_ROOT, "host", "data", "kiosk-session"), programs.session);
+    copyFileSync(hostBinary(), programs.kiosk);
+    copyFileSync(join(dirname(hostBinary()), "tools", "turnora-ctl"), programs.ctl);
+    for (const program of Object.values(programs)) chmodSync(program, 0o755);
     for (const dir of ["home", "runtime"]) {
       mkdirSync(join(folder.path, dir), { mode: 0o700 });
       if (user) chownSync(join(folder.path, dir), user.uid, user.gid);
@@ -110,15 +123,14 @@ describe("the kiosk session in cage", { skip: !hasCage && "cage is not installed
       WLR_RENDERER: "pixman",
       WLR_LIBINPUT_NO_DEVICES: "1",
       NO_AT_BRIDGE: "1",
-      TURNORA_TOTEM: hostBinary(),
+      TURNORA_TOTEM: programs.kiosk,
     };
     const envArgs = Object.entries(env).map(([k, v]) => `${k}=${v}`);
     const asUser = (command) =>
       user ? ["runuser", ["-u", user.name, "--", "env", "-i", ...envArgs, ...command]] : ["env", ["-i", ...envArgs, ...command]];
 
     // Provisioning over a remote shell: the token on standard input only.
-    const ctl = join(dirname(hostBinary()), "tools", "turnora-ctl");
-    const provisioned = spawnSync(...asUser([SESSION, "--run", ctl, "invoke", "save_totem_token", "-"]), {
+    const provisioned = spawnSync(...asUser([programs.session, "--run", programs.ctl, "invoke", "save_totem_token", "-"]), {
       input: JSON.stringify({ token: "demo-centro" }),
       encoding: "utf8",
       timeout: 60000,
@@ -126,7 +138,7 @@ describe("the kiosk session in cage", { skip: !hasCage && "cage is not installed
     assert.equal(provisioned.stdout, '{"ok": null}\n', provisioned.stderr);
 
     const before = new Set(windows().map((w) => w.id));
-    const session = spawn(...asUser([SESSION, "--config", settings, "--data-dir", join(folder.path, "home", "web")]), {
+    const session = spawn(...asUser([programs.session, "--config", settings, "--data-dir", join(folder.path, "home", "web")]), {
       detached: true,
     });
     started.push(session);
@@ -173,7 +185,7 @@ describe("the kiosk session in cage", { skip: !hasCage && "cage is not installed
       .filter((entry) => /^\d+$/.test(entry))
       .find((pid) => {
         try {
-          return readFileSync(`/proc/${pid}/cmdline`, "utf8").startsWith(`${hostBinary()}\0--kiosk`);
+          return readFileSync(`/proc/${pid}/cmdline`, "utf8").startsWith(`${programs.kiosk}\0--kiosk`);
         } catch {
           return false;
         }
@@ -188,7 +200,7 @@ describe("the kiosk session in cage", { skip: !hasCage && "cage is not installed
     const runtime = join(folder.path, "pause");
     mkdirSync(runtime);
     const pause = () =>
-      spawnSync(SESSION, ["--pause"], { env: { ...process.env, RUNTIME_DIRECTORY: runtime }, encoding: "utf8" });
+      spawnSync(programs.session, ["--pause"], { env: { ...process.env, RUNTIME_DIRECTORY: runtime }, encoding: "utf8" });
     assert.equal(pause().stderr, "", "the first start waits for nothing");
     const second = pause();
     assert.equal(second.status, 0);
