@@ -205,7 +205,8 @@ describe('accessibility', () => {
     await page.keyboard.press('Enter');
     await page.locator('.ticket-number').waitFor();
     assert.equal(await page.locator('.ticket-service').textContent(), 'Prioritário · Emissão de Documentos');
-    assert.match(await page.locator('[role="status"][aria-live="polite"]').textContent(), /^Sua senha é P, E, /);
+    // the screen announces its ticket from an effect, a frame after it is drawn
+    await page.waitForFunction(() => /^Sua senha é P, E, /.test(document.querySelector('[role="status"][aria-live="polite"]')?.textContent ?? ''));
     assert.ok((await hostCalls(page)).some((c) => c.cmd === 'print_ticket'));
     await tabTo(/Concluir/);
     await page.keyboard.press('Enter');
