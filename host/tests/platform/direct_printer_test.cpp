@@ -87,7 +87,7 @@ TEST(DirectPrinterNames, TheOperatorsListKeepsWhatCanBeADirectPrinter) {
 }
 
 TEST(DirectPrinterNames, SettingsFileFirstThenTheEnvironmentEachRefusalNamingItsSource) {
-    ::setenv("TURNORA_DIRECT_PRINTERS", "tcp://10.0.0.6:9100 /etc/passwd /dev/ttyS0", 1);
+    ::setenv("TURNORA_DIRECT_PRINTERS", "tcp://10.0.0.6:9100 /etc/passwd /dev/ttyS0 /tmp/print", 1);
     Lines log;
     const Lines printers =
         configured_direct_printers("/dev/ttyS0, tcp://10.0.0.5:9100 /tmp/printer",
@@ -97,6 +97,9 @@ TEST(DirectPrinterNames, SettingsFileFirstThenTheEnvironmentEachRefusalNamingIts
     EXPECT_EQ(log, (Lines{"[direct] direct_printers: /tmp/printer não é uma impressora direta "
                           "(use /dev/... ou tcp://HOST:PORTA); ignorada",
                           "[direct] TURNORA_DIRECT_PRINTERS: /etc/passwd não é uma impressora "
+                          "direta (use /dev/... ou tcp://HOST:PORTA); ignorada",
+                          // a part of a name in the settings file is still the environment's
+                          "[direct] TURNORA_DIRECT_PRINTERS: /tmp/print não é uma impressora "
                           "direta (use /dev/... ou tcp://HOST:PORTA); ignorada"}));
     EXPECT_EQ(configured_direct_printers("", [](std::string_view) {}), Lines{});
 }

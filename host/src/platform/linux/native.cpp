@@ -1,6 +1,8 @@
 #include "platform/native.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/direct_print_system.h"
 #include "platform/direct_printer.h"
@@ -31,18 +33,22 @@ std::vector<std::string> configured_direct_printers(std::string_view from_settin
                                                     const LogSink& log) {
     const char* from_environment =
         std::getenv("TURNORA_DIRECT_PRINTERS");  // NOLINT(concurrency-mt-unsafe): read only
-    std::string setting(from_settings);
-    if (from_environment != nullptr) {
-        setting.append(" ").append(from_environment);
-    }
-    std::vector<std::string> refused;
-    std::vector<std::string> printers = direct_printer_list(setting, &refused);
-    for (const std::string& name : refused) {
-        const char* named_by = from_settings.find(name) != std::string_view::npos
-                                   ? "direct_printers"
-                                   : "TURNORA_DIRECT_PRINTERS";
-        log(std::string("[direct] ") + named_by + ": " + name +
-            " não é uma impressora direta (use /dev/... ou tcp://HOST:PORTA); ignorada");
+    const std::pair<const char*, std::string_view> sources[] = {
+        {"direct_printers", from_settings},
+        {"TURNORA_DIRECT_PRINTERS", from_environment != nullptr ? from_environment : ""},
+    };
+    std::vector<std::string> printers;
+    for (const auto& [named_by, setting] : sources) {
+        std::vector<std::string> refused;
+        for (std::string& name : direct_printer_list(setting, &refused)) {
+            if (std::find(printers.begin(), printers.end(), name) == printers.end()) {
+                printers.push_back(std::move(name));
+            }
+        }
+        for (const std::string& name : refused) {
+            log(std::string("[direct] ") + named_by + ": " + name +
+                " não é uma impressora direta (use /dev/... ou tcp://HOST:PORTA); ignorada");
+        }
     }
     return printers;
 }
