@@ -146,6 +146,9 @@ if (tickets > 0) {
   console.log(`  at rest after start      ${m.startMiB.toFixed(1).padStart(7)} MiB PSS`);
   console.log(`  after 50 tickets         ${m.after50MiB.toFixed(1).padStart(7)} MiB PSS`);
   console.log(`  after ${String(m.count).padEnd(4)} tickets       ${m.afterAllMiB.toFixed(1).padStart(7)} MiB PSS   (target <= 150 MiB: ${Math.max(m.startMiB, m.afterAllMiB) <= 150 ? "met" : "MISSED"})`);
+  // Pages of files are the engine's code and read-only data, shared where
+  // processes map the same library: the tree's own memory is the rest.
+  console.log(`  of it pages of files     ${m.fileMiB.toFixed(1).padStart(7)} MiB (libraries' code and data; own memory ${(m.afterAllMiB - m.fileMiB).toFixed(1)} MiB)`);
   console.log(`  by process at the end    ${[...m.byName].map(([name, mib]) => `${name} ${mib.toFixed(1)}`).join(", ")} MiB`);
   console.log(`  growth after ticket 50   ${m.perTicketKiB.toFixed(2).padStart(7)} KiB a ticket (target < 10 KiB: ${m.perTicketKiB < 10 ? "met" : "MISSED"})`);
 }

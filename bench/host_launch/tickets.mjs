@@ -29,7 +29,8 @@ function hostPid(driverPid) {
 /**
  * Prints `count` tickets to `printer` and reads the tree's PSS at rest (after
  * `restMs`) after start, after 50 tickets and at the end.
- * Gives { startMiB, after50MiB, afterAllMiB, count, perTicketKiB, byName } (byName: the
+ * Gives { startMiB, after50MiB, afterAllMiB, fileMiB, count, perTicketKiB, byName }
+ * (fileMiB: the part of the last reading that is pages of files; byName: the
  * last reading's MiB by process name).
  */
 export async function memoryAfterTickets({ count, printer, restMs }) {
@@ -39,12 +40,11 @@ export async function memoryAfterTickets({ count, printer, restMs }) {
     const session = await startHost(driver, { dataDir: profile.path });
     try {
       const pid = hostPid(driver.pid);
-      let parts = [];
+      let last = { parts: [], fileMiB: 0 };
       const atRest = async () => {
         await sleep(restMs);
-        const memory = treeMemory(pid);
-        parts = memory.parts;
-        return memory.pssMiB;
+        last = treeMemory(pid);
+        return last.pssMiB;
       };
       const startMiB = await atRest();
       let after50MiB = startMiB;
@@ -57,8 +57,8 @@ export async function memoryAfterTickets({ count, printer, restMs }) {
       const afterAllMiB = await atRest();
       const perTicketKiB = count > 50 ? ((afterAllMiB - after50MiB) * 1024) / (count - 50) : 0;
       const byName = new Map();
-      for (const p of parts) byName.set(p.name, (byName.get(p.name) ?? 0) + p.pssMiB);
-      return { startMiB, after50MiB, afterAllMiB, count, perTicketKiB, byName };
+      for (const p of last.parts) byName.set(p.name, (byName.get(p.name) ?? 0) + p.pssMiB);
+      return { startMiB, after50MiB, afterAllMiB, fileMiB: last.fileMiB, count, perTicketKiB, byName };
     } finally {
       await session.delete();
     }

@@ -142,7 +142,7 @@ console.log(`attract loop at rest for ${seconds} s, ${WINDOW.width} x ${WINDOW.h
 for (const kind of ["host", "chromium"]) {
   const r = results[kind];
   const parts = r.used.byName.map((p) => `${p.name} ${p.seconds.toFixed(2)} s`).join(", ");
-  console.log(`${(kind === "host" ? "turnora-totem" : "chromium --app").padEnd(15)} ${percent(r.share).padStart(8)} of a core (${r.used.seconds.toFixed(2)} s CPU in ${r.elapsed.toFixed(1)} s; ${parts}); tree ${r.memory.pssMiB.toFixed(1)} MiB PSS in ${r.processes} processes`);
+  console.log(`${(kind === "host" ? "turnora-totem" : "chromium --app").padEnd(15)} ${percent(r.share).padStart(8)} of a core (${r.used.seconds.toFixed(2)} s CPU in ${r.elapsed.toFixed(1)} s; ${parts}); tree ${r.memory.pssMiB.toFixed(1)} MiB PSS (${r.memory.fileMiB.toFixed(1)} of it pages of files) in ${r.processes} processes`);
 }
 const ratio = results.host.share / results.chromium.share;
 console.log("");

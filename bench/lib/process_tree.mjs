@@ -46,14 +46,18 @@ export function treeOf(root) {
   return [...members];
 }
 
-/** Proportional set size of one process in KiB (0 when it has ended). */
-export function pssKiB(pid) {
+/**
+ * Proportional set size of one process in KiB, and the part of it that is
+ * pages of files (the code and read-only data of the program and its
+ * libraries) rather than the process's own memory; zeros once it has ended.
+ */
+export function pssOf(pid) {
   try {
     const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
-    const match = /^Pss:\s+(\d+) kB/m.exec(rollup);
-    return match ? Number(match[1]) : 0;
+    const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, "m").exec(rollup)?.[1] ?? 0);
+    return { pssKiB: field("Pss"), fileKiB: field("Pss_File") };
   } catch {
-    return 0;
+    return { pssKiB: 0, fileKiB: 0 };
   }
 }
 
@@ -66,10 +70,17 @@ export function nameOf(pid) {
   }
 }
 
-/** PSS of the whole tree of `root` in MiB, with the count and the share of each process. */
+/**
+ * PSS of the whole tree of `root` in MiB (`fileMiB`: the part that is pages of
+ * files), with the count and the share of each process.
+ */
 export function treeMemory(root) {
-  const parts = treeOf(root).map((pid) => ({ pid, name: nameOf(pid), pssMiB: pssKiB(pid) / 1024 }));
-  return { pssMiB: parts.reduce((sum, p) => sum + p.pssMiB, 0), processes: parts.length, parts };
+  const parts = treeOf(root).map((pid) => {
+    const { pssKiB, fileKiB } = pssOf(pid);
+    return { pid, name: nameOf(pid), pssMiB: pssKiB / 1024, fileMiB: fileKiB / 1024 };
+  });
+  const total = (key) => parts.reduce((sum, p) => sum + p[key], 0);
+  return { pssMiB: total("pssMiB"), fileMiB: total("fileMiB"), processes: parts.length, parts };
 }
 
 /**
