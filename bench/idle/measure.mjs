@@ -15,6 +15,9 @@
 // request for the unit's data and a settling time has passed. Then the CPU
 // time (user + system, /proc/PID/stat) of the started process and every
 // process it started is read at the start and at the end of the span.
+// In between it is read every 50 ms, to show how much of it the advert
+// changes take: the second after each change of the 8 s rotation is found
+// as the busiest one-second window that recurs every 8 s.
 //
 //   node measure.mjs --host BIN --dist DIR [--seconds S] [--settle-ms MS] [--chromium BIN]
 import { spawn } from "node:child_process";
@@ -22,7 +25,7 @@ import { parseArgs } from "node:util";
 
 import { startDevserver } from "../../e2e/lib/devserver.mjs";
 import { hostGone, invoke, startDriver, startHost, tempFolder } from "../../e2e/lib/host.mjs";
-import { cpuSince, endGroup, loadAverage, treeCpu, treeMemory } from "../lib/process_tree.mjs";
+import { TICKS_PER_SECOND, cpuSince, endGroup, loadAverage, ticksOf, treeCpu, treeMemory } from "../lib/process_tree.mjs";
 import { servePage } from "../lib/page_server.mjs";
 
 const { values: opts } = parseArgs({
@@ -46,6 +49,29 @@ const TOKEN = "demo-centro";
 const PRINTER = "Recibo";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const ROTATION_MS = 8000;
+const CHANGE_WINDOW_MS = 1000;
+const SAMPLE_MS = 50;
+
+/**
+ * The CPU ticks that fall into the busiest window of `windowMs` recurring
+ * every `periodMs`, from readings [{ ms, ticks }] (cumulative), and the total.
+ */
+function busiestRecurringWindow(readings, periodMs, windowMs) {
+  const steps = [];
+  for (let i = 1; i < readings.length; i += 1) {
+    steps.push({ at: readings[i].ms % periodMs, ticks: Math.max(0, readings[i].ticks - readings[i - 1].ticks) });
+  }
+  const total = steps.reduce((sum, s) => sum + s.ticks, 0);
+  let best = 0;
+  for (let phase = 0; phase < periodMs; phase += SAMPLE_MS) {
+    const inWindow = steps
+      .filter((s) => (s.at - phase + periodMs) % periodMs < windowMs)
+      .reduce((sum, s) => sum + s.ticks, 0);
+    best = Math.max(best, inWindow);
+  }
+  return { inWindow: best, total };
+}
 
 // ---- the central server, and a wait for a side's request for the unit's data ----
 const devserver = await startDevserver({ args: ["--allow-loopback-origins"] });
@@ -110,13 +136,19 @@ async function measure(kind, profile) {
     if (outcome) throw new Error(outcome);
     await sleep(settleMs);
     const before = treeCpu(child.pid);
+    const pids = [...before.keys()];
     const started = performance.now();
-    await sleep(seconds * 1000);
+    const readings = [];
+    while (performance.now() - started < seconds * 1000) {
+      readings.push({ ms: performance.now() - started, ticks: ticksOf(pids) });
+      await sleep(SAMPLE_MS);
+    }
     const after = treeCpu(child.pid);
     const elapsed = (performance.now() - started) / 1000;
     const memory = treeMemory(child.pid);
     const used = cpuSince(before, after);
-    return { share: used.seconds / elapsed, used, elapsed, memory, processes: after.size };
+    const changes = busiestRecurringWindow(readings, ROTATION_MS, CHANGE_WINDOW_MS);
+    return { share: used.seconds / elapsed, used, elapsed, memory, processes: after.size, changes };
   } finally {
     await endGroup(child);
   }
@@ -143,6 +175,9 @@ for (const kind of ["host", "chromium"]) {
   const r = results[kind];
   const parts = r.used.byName.map((p) => `${p.name} ${p.seconds.toFixed(2)} s`).join(", ");
   console.log(`${(kind === "host" ? "turnora-totem" : "chromium --app").padEnd(15)} ${percent(r.share).padStart(8)} of a core (${r.used.seconds.toFixed(2)} s CPU in ${r.elapsed.toFixed(1)} s; ${parts}); tree ${r.memory.pssMiB.toFixed(1)} MiB PSS (${r.memory.fileMiB.toFixed(1)} of it pages of files) in ${r.processes} processes`);
+  const { inWindow, total } = r.changes;
+  const share = total > 0 ? Math.round((100 * inWindow) / total) : 0;
+  console.log(`${"".padEnd(15)} ${(inWindow / TICKS_PER_SECOND).toFixed(2)} s of it (${share} %) in the ${CHANGE_WINDOW_MS / 1000} s after each advert change, ${((total - inWindow) / TICKS_PER_SECOND).toFixed(2)} s in the other ${(ROTATION_MS - CHANGE_WINDOW_MS) / 1000} s of each ${ROTATION_MS / 1000}`);
 }
 const ratio = results.host.share / results.chromium.share;
 console.log("");

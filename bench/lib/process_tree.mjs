@@ -102,6 +102,23 @@ export function treeCpu(root) {
 }
 
 /**
+ * CPU time (clock ticks) used so far by the given processes together, cheap
+ * enough to read many times a second; one that has ended counts nothing.
+ */
+export function ticksOf(pids) {
+  let ticks = 0;
+  for (const pid of pids) {
+    try {
+      const fields = statFields(pid);
+      ticks += Number(fields[11]) + Number(fields[12]);
+    } catch {
+      // ended meanwhile
+    }
+  }
+  return ticks;
+}
+
+/**
  * CPU seconds the tree used between two readings, in total and by process
  * name. A process that started in between counts from zero; one that ended in
  * between is missing from `after` and its last part is lost (a tree at rest
