@@ -3,7 +3,10 @@
 // page with the same unit's data, one after the other, over the same span.
 //
 // Both show the attract loop of the development central server's unit
-// "demo-centro" with a printer chosen, which is how a kiosk spends its day.
+// "demo-centro" with a printer chosen and ready (a virtual receipt printer
+// behind a private CUPS scheduler, which `run` starts), which is how a kiosk
+// spends its day: a printer that cannot print would have the host asked about
+// it three times as often. Chromium, outside the host, asks nothing.
 // The host gets its token from the Secret Service and its printer from its
 // profile, both put there beforehand through the end-to-end suite's helpers
 // (WebDriver), then it is started again on its own, without automation, as
