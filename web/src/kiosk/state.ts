@@ -188,7 +188,19 @@ function printerChecked(state: KioskState, status: PrinterStatus): KioskState {
   if (!unavailable && state.printerUnavailable) {
     return { ...returnToWelcome(state), printerStatus: status, printerUnavailable: false, showAttract: true };
   }
+  // A check that finds the printer as it was changes nothing, so the kiosk is not drawn again for it.
+  if (state.printerStatus !== null && sameStatus(state.printerStatus, status)) return state;
   return { ...state, printerStatus: status };
+}
+
+function sameStatus(a: PrinterStatus, b: PrinterStatus): boolean {
+  return (
+    a.name === b.name &&
+    a.state === b.state &&
+    a.message === b.message &&
+    a.reasons.length === b.reasons.length &&
+    a.reasons.every((reason, index) => reason === b.reasons[index])
+  );
 }
 
 export function kioskReducer(state: KioskState, action: KioskAction): KioskState {

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Priority, Service } from '../../src/api/types';
+import type { PrinterStatus } from '../../src/host/bridge';
 import { chooseView, initialState, kioskReducer, type KioskAction, type KioskState } from '../../src/kiosk/state';
 import { CENTRO, NORTE } from './fakes';
 
@@ -159,5 +160,13 @@ describe('events', () => {
     expect(serving).toMatchObject({ totemData: CENTRO, pendingData: NORTE, loadedAt: 5 });
     expect(run(serving, { type: 'idleTimeout' })).toMatchObject({ totemData: NORTE, pendingData: null, showAttract: true });
     expect(run(onLoop, { type: 'refreshSucceeded', token: 'other', data: NORTE, at: 5 }).totemData).toBe(CENTRO);
+  });
+
+  it('keeps the state itself when a printer check finds the printer as it was', () => {
+    const status = (): PrinterStatus => ({ name: 'Recibo', state: 'ready', reasons: [], message: 'Pronta.' });
+    const checked = run(ready, { type: 'printerChecked', status: status() });
+    expect(run(checked, { type: 'printerChecked', status: status() })).toBe(checked);
+    const nearEnd: PrinterStatus = { ...status(), state: 'warning', reasons: ['media-low'], message: 'Papel acabando.' };
+    expect(run(checked, { type: 'printerChecked', status: nearEnd }).printerStatus).toEqual(nearEnd);
   });
 });
