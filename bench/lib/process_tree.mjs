@@ -83,6 +83,13 @@ export function treeMemory(root) {
   return { pssMiB: total("pssMiB"), fileMiB: total("fileMiB"), processes: parts.length, parts };
 }
 
+/** CPU time (user + system, in clock ticks) one process has used so far; throws once it has ended. */
+function cpuTicks(pid) {
+  const fields = statFields(pid);
+  // utime and stime are fields 14 and 15 of stat, 12 and 13 after the name.
+  return Number(fields[11]) + Number(fields[12]);
+}
+
 /**
  * CPU time (user + system, in clock ticks) used so far by each live process of
  * the tree of `root`, keyed by pid. Compare two readings with cpuSince().
@@ -91,9 +98,7 @@ export function treeCpu(root) {
   const reading = new Map();
   for (const pid of treeOf(root)) {
     try {
-      const fields = statFields(pid);
-      // utime and stime are fields 14 and 15 of stat, 12 and 13 after the name.
-      reading.set(pid, { name: nameOf(pid), ticks: Number(fields[11]) + Number(fields[12]) });
+      reading.set(pid, { name: nameOf(pid), ticks: cpuTicks(pid) });
     } catch {
       // ended meanwhile
     }
@@ -109,8 +114,7 @@ export function ticksOf(pids) {
   let ticks = 0;
   for (const pid of pids) {
     try {
-      const fields = statFields(pid);
-      ticks += Number(fields[11]) + Number(fields[12]);
+      ticks += cpuTicks(pid);
     } catch {
       // ended meanwhile
     }
