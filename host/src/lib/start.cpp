@@ -24,6 +24,7 @@
 #include "lib/start_options.h"
 #include "settings/settings.h"
 #include "shell/command_queue.h"
+#include "shell/graphics_device.h"
 #include "shell/kiosk_view.h"
 #include "shell/run_key.h"
 
@@ -157,6 +158,7 @@ int start(int argc, char** argv) {
     };
 
     const PageFiles files = page_files();
+    const bool gpu_compositing = shell::has_render_node();
     shell::KioskViewSettings settings{
         .folders = shell::web_data_folders(options.value().data_dir, g_get_user_data_dir(),
                                            g_get_user_cache_dir()),
@@ -169,6 +171,7 @@ int start(int argc, char** argv) {
         .load_beacon = options.value().bench_beacon,
         .page_settings = {.server_url = installed.server_url, .printer = installed.printer},
         .hide_pointer = kiosk,
+        .gpu_compositing = gpu_compositing,
     };
     bool runtime_unusable = false;
     std::unique_ptr<MainWindow> window;
@@ -197,6 +200,10 @@ int start(int argc, char** argv) {
     log("[host] " + identifier + " " + std::string(kAppConfig.version) + " starting" +
         (kiosk ? " in kiosk mode" : "") +
         "; central server: " + installed.server_url.value_or("the page's own address"));
+    if (!gpu_compositing) {
+        log("[host] no graphics processor (no render node in /dev/dri): the page is painted "
+            "without compositing");
+    }
     // Start the web processes and the load first: they then overlap with
     // mapping the window.
     view.load_page();

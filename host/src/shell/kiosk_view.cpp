@@ -130,6 +130,10 @@ KioskView::KioskView(const KioskViewSettings& settings, const PageFileServer* fi
         WEBKIT_TYPE_SETTINGS, "enable-javascript", TRUE, "enable-developer-extras", FALSE,
         "javascript-can-open-windows-automatically", FALSE,
         "enable-back-forward-navigation-gestures", FALSE, "enable-page-cache", FALSE, nullptr)));
+    if (!settings_.gpu_compositing) {
+        webkit_settings_set_hardware_acceleration_policy(web_settings.get(),
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
     view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
                      content_.get(), "settings", web_settings.get(), "is-controlled-by-automation",

@@ -32,6 +32,9 @@ struct KioskViewSettings {
     PageSettings page_settings;
     // Kiosk mode: the page never shows a pointer (the screen is touched).
     bool hide_pointer = false;
+    // Let the engine composite the page on a graphics processor; off where
+    // there is none (see has_render_node).
+    bool gpu_compositing = true;
 };
 
 struct KioskViewEvents {
