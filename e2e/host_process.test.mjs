@@ -1,14 +1,15 @@
-// The host as a plain process, without WebDriver: exit statuses and the
-// inspector lock-down of a production start.
+// The host as a plain process, without WebDriver: exit statuses, the
+// inspector lock-down of a production start, and its way of drawing on a
+// machine without a graphics processor.
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { readFileSync, writeFileSync } from "node:fs";
+import { readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { join } from "node:path";
 import { connect } from "node:net";
 import { after, before, describe, test } from "node:test";
 
-import { freePort, hostBinary, tempFolder, testTool } from "./lib/host.mjs";
+import { descendantsOf, freePort, hostBinary, tempFolder, testTool } from "./lib/host.mjs";
 import { waitUntil } from "./lib/wait.mjs";
 
 function startProcess(args, env) {
@@ -130,6 +131,45 @@ describe("host process", () => {
       const end = await host.exited;
       assert.equal(end.code, 0, `${c.name}: ${end.stderr}`);
     }
+  });
+
+  test("without a graphics processor the page is painted, not composited in software", async (t) => {
+    let devices = [];
+    try {
+      devices = readdirSync("/dev/dri");
+    } catch {
+      // no /dev/dri: no graphics processor
+    }
+    if (devices.some((name) => name.startsWith("renderD"))) {
+      t.skip("this machine has a graphics processor");
+      return;
+    }
+    const loaded = new Promise((r) => (onLoad = r));
+    // As a kiosk starts, without the test display's override of WebKit's renderer.
+    const host = startProcess(
+      ["--data-dir", profile.path, "--bench-beacon", `http://127.0.0.1:${loads.address().port}/loaded`],
+      { WEBKIT_DISABLE_DMABUF_RENDERER: undefined },
+    );
+    try {
+      await Promise.race([loaded, host.exited.then((e) => assert.fail(`host ended early: ${e.stderr}`))]);
+      // Let the page draw a few frames: the compositor starts with the first one.
+      await new Promise((r) => setTimeout(r, 1500));
+      const threads = descendantsOf(host.child.pid)
+        .filter((p) => p.command[0]?.endsWith("WebKitWebProcess"))
+        .flatMap((p) => readdirSync(`/proc/${p.pid}/task`).map((task) => {
+          try {
+            return readFileSync(`/proc/${p.pid}/task/${task}/comm`, "utf8").trim();
+          } catch {
+            return "";
+          }
+        }));
+      assert.ok(threads.length > 0, "no web process found");
+      assert.deepEqual(threads.filter((name) => /Compositor|llvmpipe/.test(name)), [], "compositing threads in the web process");
+      assert.match(host.stderr(), /\[host\] no graphics processor \(no render node in \/dev\/dri\): the page is painted without compositing/);
+    } finally {
+      host.child.kill("SIGTERM");
+    }
+    assert.equal((await host.exited).code, 0);
   });
 
   test("fails to start with 101 and a clear message", async () => {
