@@ -16,7 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto call = turnora::shell::read_page_call(message, kKey);
     if (call) {
-        const Json parsed = Json::parse(message, nullptr, false);
+        Json parsed = Json::parse(message, nullptr, false);
+        if (parsed.is_discarded()) {
+            const auto mended = turnora::shell::mend_unicode(message);
+            promise(mended.has_value() && call->mended, "only a mended message parses otherwise");
+            parsed = Json::parse(*mended, nullptr, false);
+        }
         promise(parsed.is_object() && parsed.value("key", "") == kKey,
                 "a call is read only with the run key");
         promise(call->command == parsed.value("cmd", ""), "the command is the one sent");

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "bridge/argument_decoding.h"
-#include "bridge/print_ticket_payload.h"
-#include "bridge/quoted_text.h"
+#include "common/quoted_text.h"
+#include "model/print_ticket_payload.h"
 #include "preview/escpos_layout.h"
 #include "promise.h"
 #include "ticket/ticket_document.h"
@@ -25,10 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!decoded.is_ok()) {
         return 0;
     }
-    const turnora::bridge::PrintTicketPayload& payload = decoded.value();
+    const turnora::model::PrintTicketPayload& payload = decoded.value();
 
-    const std::string line = turnora::bridge::describe(payload);
-    promise(line.size() <= 11 * (turnora::bridge::kMostLoggedBytes * 12 + 64),
+    const std::string line = turnora::model::describe(payload);
+    promise(line.size() <= 11 * (turnora::kMostLoggedBytes * 12 + 64),
             "the log line is bounded whatever the payload");
 
     std::vector<std::string> log;

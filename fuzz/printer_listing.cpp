@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "bridge/printer_info.h"
 #include "common/utf8.h"
+#include "model/printer_info.h"
 #include "platform/windows/powershell_listing.h"
 #include "promise.h"
 
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             promise(turnora::utf8::make_valid(printer.name) == printer.name,
                     "a printer's name is valid UTF-8");
         }
-        const std::string answer = turnora::bridge::to_json(printers.value()).dump();
+        const std::string answer = turnora::model::to_json(printers.value()).dump();
         promise(turnora::Json::accept(answer), "the list is valid JSON");
     } else {
         promise(printers.error().starts_with("Erro ao parsear JSON do PowerShell: "),

@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     const int runs = std::max(1, std::atoi(argv[2]));
     Capture capture(fs::path(std::getenv("TURNORA_VIRTUAL_PRINTER_DIR")) / printer);
 
-    turnora::bridge::PrintTicketPayload payload;
+    turnora::model::PrintTicketPayload payload;
     payload.printer_name = printer;
     payload.ticket_id = 900001;
     payload.ticket_number = 127;
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     const turnora::printing::PrintingService service(
         [](std::string_view) {},
         turnora::platform::make_native_print_system([](std::string_view) {}, {}), logo_places,
-        turnora::platform::ticket_folder);
+        turnora::platform::ticket_folder, std::make_shared<turnora::model::NoHealthRecord>());
     turnora::platform::PosixProcessRunner runner;
     const turnora::platform::Command lp{"lp", {"-d", printer, "-o", "raw", ticket_file.string()}};
 

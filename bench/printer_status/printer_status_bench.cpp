@@ -43,13 +43,14 @@ int main(int argc, char** argv) {
     const int runs = std::max(1, std::atoi(argv[3]));
 
     const turnora::printing::PrintingService service = turnora::printing::PrintingService::native(
-        [](std::string_view) {}, turnora::AppHandle(std::nullopt, std::nullopt));
+        [](std::string_view) {}, turnora::AppHandle(std::nullopt, std::nullopt), {},
+        std::make_shared<turnora::model::NoHealthRecord>());
     turnora::platform::PosixProcessRunner runner;
     const auto status_once = [&](const std::string& printer) {
         const auto start = Clock::now();
         const auto status = service.get_printer_status(printer);
         const double ms = ms_since(start);
-        if (status.state != turnora::bridge::PrinterState::ready) {
+        if (status.state != turnora::model::PrinterState::ready) {
             std::fprintf(stderr, "get_printer_status %s: %s\n", printer.c_str(),
                          status.message.c_str());
             std::exit(1);

@@ -25,7 +25,7 @@
 namespace {
 
 // The ticket as print_ticket decodes it.
-turnora::bridge::PrintTicketPayload read_ticket(const char* path) {
+turnora::model::PrintTicketPayload read_ticket(const char* path) {
     std::ifstream in(path);
     auto payload = turnora::bridge::decode_print_ticket_payload(turnora::Json::parse(in));
     if (!payload) {

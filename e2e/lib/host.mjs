@@ -79,13 +79,14 @@ export function hostGone(dataDir) {
 
 /**
  * Starts WebKitWebDriver on a free port. Returns { url, stop, output() }.
- * stop() ends the driver (and with it any host it still runs).
+ * stop() ends the driver (and with it any host it still runs). The hosts it
+ * starts inherit its environment, with `env` added.
  */
-export async function startDriver() {
+export async function startDriver({ env = {} } = {}) {
   const port = await freePort();
   const child = spawn("WebKitWebDriver", [`--port=${port}`], {
     stdio: ["ignore", "pipe", "pipe"],
-    env: { ...process.env, NO_AT_BRIDGE: "1" },
+    env: { ...process.env, NO_AT_BRIDGE: "1", ...env },
   });
   let output = "";
   child.stdout.on("data", (d) => (output += d));

@@ -5,10 +5,14 @@
 #include <string_view>
 #include <variant>
 
-#include "bridge/quoted_text.h"
+#include "common/quoted_text.h"
 
 namespace turnora::bridge {
 namespace {
+
+using model::kPayloadFields;
+using model::PayloadField;
+using model::PrintTicketPayload;
 
 std::string render_floating_point(double number) {
     // The shortest digits that read back to the same number, placed without an
@@ -185,6 +189,15 @@ Result<PrintTicketPayload> decode_print_ticket_payload(const Json& value) {
         return decode_payload_array(value);
     }
     return Result<PrintTicketPayload>::fail(invalid_type(value, "struct PrintTicketPayload"));
+}
+
+Result<std::optional<std::string>> decode_optional_argument(std::string_view command,
+                                                            const Json& args,
+                                                            std::string_view key) {
+    if (!args.is_object() || !args.contains(key)) {
+        return Result<std::optional<std::string>>::ok(std::nullopt);
+    }
+    return decode_argument<std::optional<std::string>>(command, args, key, decode_optional_text);
 }
 
 }  // namespace turnora::bridge

@@ -3,10 +3,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
-#include "bridge/print_ticket_payload.h"
 #include "common/json.h"
 #include "common/result.h"
+#include "model/print_ticket_payload.h"
 
 namespace turnora::bridge {
 
@@ -26,6 +27,29 @@ Result<std::uint64_t> decode_u64(const Json& value);
 // An object with the fields of kPayloadFields (unknown keys ignored, optional
 // fields may be left out) or an array of exactly one value per field, in the
 // table's order.
-Result<PrintTicketPayload> decode_print_ticket_payload(const Json& value);
+Result<model::PrintTicketPayload> decode_print_ticket_payload(const Json& value);
+
+// Looks `key` up in the argument object of a call of `command` and decodes it
+// with `decode`; failures carry the "invalid args `key` for command `name`: "
+// prefix. Arguments that are not an object hold no keys.
+template <typename T, typename Decoder>
+Result<T> decode_argument(std::string_view command, const Json& args, std::string_view key,
+                          Decoder decode) {
+    const std::string prefix =
+        "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: ";
+    if (!args.is_object() || !args.contains(key)) {
+        return Result<T>::fail(prefix + "command " + std::string(command) +
+                               " missing required key " + std::string(key));
+    }
+    auto decoded = decode(args.at(std::string(key)));
+    if (!decoded) {
+        return Result<T>::fail(prefix + decoded.error());
+    }
+    return Result<T>::ok(std::move(decoded).value());
+}
+
+// Like decode_argument for an optional text: a missing key is the same as null.
+Result<std::optional<std::string>> decode_optional_argument(std::string_view command,
+                                                            const Json& args, std::string_view key);
 
 }  // namespace turnora::bridge

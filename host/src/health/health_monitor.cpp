@@ -16,9 +16,10 @@ std::shared_ptr<HealthMonitor> HealthMonitor::start(HealthRecord initial, Effect
 HealthMonitor::HealthMonitor(HealthRecord initial, Effects effects)
     : effects_(std::move(effects)), record_(std::move(initial)) {}
 
-void HealthMonitor::report(const bridge::HealthReport& report) {
+void HealthMonitor::page_reported(const model::HealthReport& report) {
     const Now now = effects_.now();
     std::unique_lock lock(mutex_);
+    ++page_reports_;
     const HealthRecord before = record_;
     apply_report(record_, report, now);
     if (record_ != before) {
@@ -26,20 +27,30 @@ void HealthMonitor::report(const bridge::HealthReport& report) {
     }
 }
 
-void HealthMonitor::print_finished(const Status& outcome) {
+void HealthMonitor::ticket_printed(const Status& outcome) {
     const Now now = effects_.now();
     std::unique_lock lock(mutex_);
     apply_print_outcome(record_, outcome, now.at);
     changed(lock);
 }
 
-void HealthMonitor::set_printer_status(PrinterHealth printer) {
+void HealthMonitor::printer_checked(const model::PrinterStatus& status) {
+    const Now now = effects_.now();
     std::unique_lock lock(mutex_);
-    if (record_.printer == printer) {
-        return;
-    }
-    record_.printer = std::move(printer);
+    apply_printer_status(record_, status, now.at);
     changed(lock);
+}
+
+void HealthMonitor::alive() {
+    const Now now = effects_.now();
+    std::unique_lock lock(mutex_);
+    record_.alive_at = now.at;
+    changed(lock);
+}
+
+std::uint64_t HealthMonitor::page_reports() const {
+    const std::lock_guard lock(mutex_);
+    return page_reports_;
 }
 
 void HealthMonitor::flush() {

@@ -4,7 +4,7 @@
 
 namespace turnora::health {
 
-void apply_report(HealthRecord& record, const bridge::HealthReport& report, const Now& now) {
+void apply_report(HealthRecord& record, const model::HealthReport& report, const Now& now) {
     if (report.screen && *report.screen != record.screen) {
         record.screen = *report.screen;
         record.screen_since = now.at;
@@ -14,6 +14,9 @@ void apply_report(HealthRecord& record, const bridge::HealthReport& report, cons
     }
     if (report.server_error) {
         record.server_last_failure = Failure{now.at, *report.server_error};
+    }
+    if (report.ticket_late) {
+        ++record.tickets_late;
     }
     if (report.ticket_issued) {
         if (record.tickets_day != now.day) {
@@ -31,6 +34,11 @@ void apply_print_outcome(HealthRecord& record, const Status& outcome, TimePoint 
     } else {
         record.print_last_failure = Failure{at, outcome.error()};
     }
+}
+
+void apply_printer_status(HealthRecord& record, const model::PrinterStatus& status, TimePoint at) {
+    record.printer = PrinterHealth{status.name, std::string(model::state_name(status.state)),
+                                   status.reasons, status.message, at};
 }
 
 std::uint64_t tickets_on(const HealthRecord& record, const std::string& day) {
@@ -147,6 +155,7 @@ Json to_json(const HealthRecord& record) {
         {"version", record.version},
         {"pid", record.pid},
         {"started_at", utc_text(record.started_at)},
+        {"alive_at", utc_text(record.alive_at)},
         {"screen", std::move(screen)},
         {"server",
          {{"last_success", time_json(record.server_last_success)},
@@ -154,7 +163,8 @@ Json to_json(const HealthRecord& record) {
         {"tickets",
          {{"day", record.tickets_day},
           {"today", record.tickets_today},
-          {"since_start", record.tickets_since_start}}},
+          {"since_start", record.tickets_since_start},
+          {"late", record.tickets_late}}},
         {"print",
          {{"last_success", time_json(record.print_last_success)},
           {"last_failure", failure_json(record.print_last_failure)}}},
@@ -175,6 +185,9 @@ Result<HealthRecord> health_record_from_json(const Json& json) {
         }
         record.pid = pid.get<std::int64_t>();
         record.started_at = time_at(json, "", "started_at");
+        // A record written before the kiosk kept a heartbeat.
+        record.alive_at =
+            json.contains("alive_at") ? time_at(json, "", "alive_at") : record.started_at;
         if (const Json& screen = member(json, "", "screen"); !screen.is_null()) {
             record.screen = text_at(screen, "screen.", "name");
             record.screen_since = optional_time_at(screen, "screen.", "since");
@@ -186,6 +199,7 @@ Result<HealthRecord> health_record_from_json(const Json& json) {
         record.tickets_day = text_at(tickets, "tickets.", "day");
         record.tickets_today = count_at(tickets, "tickets.", "today");
         record.tickets_since_start = count_at(tickets, "tickets.", "since_start");
+        record.tickets_late = tickets.contains("late") ? count_at(tickets, "tickets.", "late") : 0;
         const Json& print = member(json, "", "print");
         record.print_last_success = optional_time_at(print, "print.", "last_success");
         record.print_last_failure = failure_at(print, "print.", "last_failure");

@@ -98,7 +98,29 @@ void judge_screen(const HealthRecord& record, TimePoint now, Verdict& verdict) {
     }
 }
 
+// "printer Recibo is unavailable (media-empty): A impressora ..."
+std::string printer_words(const PrinterHealth& printer) {
+    std::string words = "printer " + one_line(printer.name) + " is " + one_line(printer.state);
+    if (!printer.reasons.empty()) {
+        words += " (";
+        for (std::size_t i = 0; i < printer.reasons.size(); ++i) {
+            words += (i == 0 ? "" : ", ") + one_line(printer.reasons[i]);
+        }
+        words += ")";
+    }
+    if (!printer.message.empty()) {
+        words += ": " + one_line(printer.message);
+    }
+    return words;
+}
+
 void judge_record(const HealthRecord& record, TimePoint now, Verdict& verdict) {
+    if (const auto silent = seconds_between(record.alive_at, now);
+        silent > kHeartbeatLimit.count()) {
+        verdict.problems.push_back("no sign of life for " + std::to_string(silent) +
+                                   " s (heartbeat " + when(record.alive_at) +
+                                   "): the kiosk or its page is frozen");
+    }
     judge_screen(record, now, verdict);
     if (last_failed(record.server_last_success, record.server_last_failure)) {
         verdict.problems.push_back("the last request to the central server failed (" +
@@ -109,13 +131,8 @@ void judge_record(const HealthRecord& record, TimePoint now, Verdict& verdict) {
                                    failure_words(*record.print_last_failure) + ")");
     }
     if (record.printer && record.printer->state != "ready") {
-        std::string words =
-            "printer " + one_line(record.printer->name) + " is " + one_line(record.printer->state);
-        if (!record.printer->message.empty()) {
-            words += ": " + one_line(record.printer->message);
-        }
         (record.printer->state == "warning" ? verdict.warnings : verdict.problems)
-            .push_back(std::move(words));
+            .push_back(printer_words(*record.printer));
     }
 }
 
@@ -140,7 +157,10 @@ void detail_lines(const HealthRecord& record, const Now& now, std::string& out) 
     }
     line("central server", last_outcomes(record.server_last_success, record.server_last_failure));
     line("tickets", std::to_string(tickets_on(record, now.day)) + " today, " +
-                        std::to_string(record.tickets_since_start) + " since start");
+                        std::to_string(record.tickets_since_start) + " since start" +
+                        (record.tickets_late > 0 ? ", " + std::to_string(record.tickets_late) +
+                                                       " issued after the page had stopped waiting"
+                                                 : ""));
     line("printing", last_outcomes(record.print_last_success, record.print_last_failure));
     if (record.printer) {
         std::string printer = one_line(record.printer->name) + ": " + record.printer->state;
@@ -151,6 +171,7 @@ void detail_lines(const HealthRecord& record, const Now& now, std::string& out) 
     } else {
         line("printer", "not checked");
     }
+    line("heartbeat", when(record.alive_at));
 }
 
 // Prometheus label values: backslash, double quote and line feed escaped.
@@ -299,6 +320,11 @@ std::string status_prometheus(const StatusFacts& facts, const Verdict& verdict) 
     e.metric("turnora_totem_tickets_issued_total", "counter",
              "Tickets issued since the kiosk started.");
     e.sample("turnora_totem_tickets_issued_total", std::to_string(r.tickets_since_start));
+    e.metric("turnora_totem_tickets_late_total", "counter",
+             "Tickets the central server issued after the page had stopped waiting for them.");
+    e.sample("turnora_totem_tickets_late_total", std::to_string(r.tickets_late));
+    e.timestamp("turnora_totem_heartbeat_timestamp_seconds",
+                "When the kiosk's main loop last turned with its page answering.", r.alive_at);
     e.timestamp("turnora_totem_server_last_success_timestamp_seconds",
                 "When a request to the central server last succeeded.", r.server_last_success);
     e.timestamp("turnora_totem_server_last_failure_timestamp_seconds",
@@ -311,10 +337,18 @@ std::string status_prometheus(const StatusFacts& facts, const Verdict& verdict) 
                 r.print_last_failure ? std::optional(r.print_last_failure->at) : std::nullopt);
     if (r.printer) {
         e.metric("turnora_totem_printer_state", "gauge",
-                 "The receipt printer's state when last checked.");
-        e.sample("turnora_totem_printer_state", "1",
-                 "printer=\"" + label_value(r.printer->name) + "\",state=\"" +
-                     label_value(r.printer->state) + "\"");
+                 "The receipt printer's state when last checked, one sample per reason.");
+        const std::string labels = "printer=\"" + label_value(r.printer->name) + "\",state=\"" +
+                                   label_value(r.printer->state) + "\"";
+        if (r.printer->reasons.empty()) {
+            e.sample("turnora_totem_printer_state", "1", labels);
+        }
+        for (const std::string& reason : r.printer->reasons) {
+            e.sample("turnora_totem_printer_state", "1",
+                     labels + ",reason=\"" + label_value(reason) + "\"");
+        }
+        e.timestamp("turnora_totem_printer_checked_timestamp_seconds",
+                    "When the receipt printer was last checked.", r.printer->checked_at);
     }
     return e.text();
 }

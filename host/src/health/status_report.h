@@ -13,6 +13,10 @@ namespace turnora::health {
 // start or load for this long; after that it is a problem.
 inline constexpr std::chrono::seconds kSettlingTime{60};
 
+// A running kiosk renews its record's heartbeat every few seconds while its
+// main loop turns and its page answers; one this old is a frozen kiosk's.
+inline constexpr std::chrono::seconds kHeartbeatLimit{20};
+
 // What `turnora-ctl status` found on this machine.
 struct StatusFacts {
     bool running = false;                // a kiosk holds the lock in the state folder
@@ -21,11 +25,11 @@ struct StatusFacts {
     Now now;
 };
 
-// The verdict. A kiosk is healthy when it runs, its record is readable, it
-// shows a screen that serves visitors (the attract loop, welcome, service or
-// priority choice, ticket issued; loading and a silent page only while
-// settling), its last request to the central server and its last print did
-// not fail, and its printer, when checked, is not unavailable.
+// The verdict. A kiosk is healthy when it runs, its record is readable and
+// its heartbeat recent, it shows a screen that serves visitors (the attract loop, welcome, service
+// or priority choice, ticket issued; loading and a silent page only while settling), its last
+// request to the central server and its last print did not fail, and its printer, when checked, is
+// not unavailable.
 struct Verdict {
     enum class Kind { healthy, unhealthy, not_running };
     Kind kind = Kind::not_running;

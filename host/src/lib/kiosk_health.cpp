@@ -55,6 +55,7 @@ KioskHealth start_kiosk_health(const LogSink& log) {
     initial.version = std::string(kAppConfig.version);
     initial.pid = ::getpid();
     initial.started_at = now().at;
+    initial.alive_at = initial.started_at;
     health::HealthMonitor::Effects effects{
         .now = now,
         .schedule = run_on_main_after,

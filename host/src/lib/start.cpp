@@ -11,15 +11,15 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/dispatcher.h"
+#include "bridge/commands.h"
 #include "common/app_handle.h"
 #include "common/log.h"
 #include "common/system_log.h"
-#include "health/health_commands.h"
 #include "lib/app_config.h"
 #include "lib/kiosk_health.h"
+#include "lib/liveness.h"
 #include "lib/main_window.h"
-#include "lib/native_commands.h"
+#include "lib/native_services.h"
 #include "lib/page_files.h"
 #include "lib/start_options.h"
 #include "settings/settings.h"
@@ -138,21 +138,22 @@ int start(int argc, char** argv) {
     }
 
     const KioskHealth kiosk_health = start_kiosk_health(log);
-    bridge::CommandHandlers native = make_native_commands(
-        log, AppHandle::discover(), {.direct_printers = installed.direct_printers.value_or("")});
-    health::attach_health(native, kiosk_health.monitor);
     // The command thread may outlive this routine at exit (a print under way),
-    // so what it uses is shared with it.
-    auto handlers = std::make_shared<const bridge::CommandHandlers>(std::move(native));
+    // so the services it calls are shared with it.
+    auto native = std::make_shared<NativeServices>(
+        log, AppHandle::discover(),
+        NativeServiceOptions{.direct_printers = installed.direct_printers.value_or("")},
+        kiosk_health.monitor);
     shell::CommandQueue commands(post_to_main);
-    auto run_call = [&commands, handlers](shell::PageCall call, shell::PageAnswer answer) {
-        if (bridge::answers_at_once(call.command)) {
-            answer(bridge::dispatch(call.command, call.args, *handlers));
+    auto run_call = [&commands, native](shell::PageCall call, shell::PageAnswer answer) {
+        const bridge::Command* command = bridge::find_command(call.command);
+        if (command == nullptr || command->turn == bridge::Turn::at_once) {
+            answer(bridge::dispatch(call.command, call.args, native->services()));
             return;
         }
         commands.submit(
-            [handlers, call = std::move(call)] {
-                return bridge::dispatch(call.command, call.args, *handlers);
+            [native, call = std::move(call)] {
+                return bridge::dispatch(call.command, call.args, native->services());
             },
             std::move(answer));
     };
@@ -175,13 +176,15 @@ int start(int argc, char** argv) {
     };
     bool runtime_unusable = false;
     std::unique_ptr<MainWindow> window;
+    Liveness liveness(kiosk_health.monitor, ServiceManager::from_environment(), log);
     shell::KioskView view(settings, &files, run_call, log,
                           {.close_requested = [&window] { window->close(); },
                            .runtime_unusable =
                                [&runtime_unusable, &window] {
                                    runtime_unusable = true;
                                    window->close();
-                               }});
+                               },
+                           .page_loaded = [&liveness] { liveness.page_loaded(); }});
     window = std::make_unique<MainWindow>(kAppConfig.main_window,
                                           kiosk ? WindowMode::kiosk : WindowMode::desktop,
                                           view.widget(), log, [] { gtk_main_quit(); });

@@ -5,8 +5,8 @@
 
 namespace turnora::platform {
 
-Result<std::vector<bridge::PrinterInfo>> DirectPrintSystem::list_printers(const LogSink& log) {
-    using Printers = std::vector<bridge::PrinterInfo>;
+Result<std::vector<model::PrinterInfo>> DirectPrintSystem::list_printers(const LogSink& log) {
+    using Printers = std::vector<model::PrinterInfo>;
     std::vector<std::string> direct = ports_->usb_printers();
     for (const std::string& name : configured_) {
         if (std::find(direct.begin(), direct.end(), name) == direct.end()) {
@@ -23,9 +23,8 @@ Result<std::vector<bridge::PrinterInfo>> DirectPrintSystem::list_printers(const 
     }
     Printers printers = listed ? std::move(listed).value() : Printers{};
     for (const std::string& name : direct) {
-        const bool known =
-            std::any_of(printers.begin(), printers.end(),
-                        [&](const bridge::PrinterInfo& p) { return p.name == name; });
+        const bool known = std::any_of(printers.begin(), printers.end(),
+                                       [&](const model::PrinterInfo& p) { return p.name == name; });
         if (!known) {
             log("[direct] Impressora direta encontrada: " + name);
             printers.push_back({name, false});
@@ -48,9 +47,30 @@ Status DirectPrintSystem::print_raw(const std::optional<std::string>& printer,
     if (!link) {
         return Status::fail("Erro ao abrir impressora direta: " + link.error());
     }
-    if (const Status written = link.value()->write_all(document.bytes, deadline); !written) {
-        return Status::fail("Erro ao enviar para impressora direta: " + address.value().name +
-                            ": " + written.error());
+    const std::string failure = "Erro ao enviar para impressora direta: " + address.value().name;
+    DirectLink& printer_link = *link.value();
+    if (const Status written = printer_link.write_all(document.bytes, deadline); !written) {
+        return Status::fail(failure + ": " + written.error());
+    }
+    // Status requests are answered in the order they come, so an answer to
+    // one sent after the ticket says that the printer read the whole ticket.
+    EscposStatus answers;
+    answers.printer = printer_link.ask(StatusRequest::printer,
+                                       std::min(bounds_.acknowledge, deadline.remaining()));
+    if (!answers.printer) {
+        return Status::fail(failure +
+                            ": a impressora não confirmou o recebimento da senha (sem resposta "
+                            "depois do envio)");
+    }
+    answers.offline_cause = printer_link.ask(StatusRequest::offline_cause, bounds_.answer);
+    if (answers.offline_cause) {
+        answers.paper = printer_link.ask(StatusRequest::paper, bounds_.answer);
+    }
+    printer_link.end_job(deadline);
+    for (const std::string& found : escpos_reasons(answers)) {
+        if (stops_printing(found)) {
+            return Status::fail(failure + ": a impressora não imprimiu a senha (" + found + ")");
+        }
     }
     log("[print_ticket] sent raw to printer " + address.value().name + " (written " +
         std::to_string(document.bytes.size()) + " bytes)");

@@ -29,7 +29,6 @@ std::optional<int> JobLedger::sent(int id, std::string printer, TimePoint now) {
     Job job;
     job.id = id;
     job.printer = std::move(printer);
-    job.sent_at = now;
     job.gap = limits_.first_look;
     job.next_look = now + limits_.first_look;
     jobs_.push_back(std::move(job));
@@ -113,14 +112,8 @@ std::optional<std::string> JobLedger::observed(int id, JobPhase phase, TimePoint
     return line;
 }
 
-std::vector<std::string> JobLedger::reasons(std::string_view printer, TimePoint now) const {
+std::vector<std::string> JobLedger::reasons(std::string_view printer) const {
     std::vector<std::string> found;
-    const bool waiting = std::any_of(jobs_.begin(), jobs_.end(), [&](const Job& job) {
-        return job.printer == printer && now - job.sent_at >= limits_.waiting_after;
-    });
-    if (waiting) {
-        found.emplace_back(reason::jobs_waiting);
-    }
     for (const Failure& failure : failures_) {
         if (failure.printer == printer) {
             found.emplace_back(phase_reason(failure.phase));

@@ -20,10 +20,9 @@ enum class JobPhase {
     gone,       // the print system no longer knows it
 };
 
-// The jobs this kiosk sent and what became of them, per printer: the memory
-// behind the "jobs-waiting" reason and the last job that failed. Pure and
-// bounded: at most `followed` jobs and as many printers' failures. Not
-// thread-safe: its owner locks it.
+// The jobs this kiosk sent and what became of them, per printer: the last job
+// that failed, until a later one prints. Pure and bounded: at most `followed`
+// jobs and as many printers' failures. Not thread-safe: its owner locks it.
 class JobLedger {
   public:
     using Clock = std::chrono::steady_clock;
@@ -31,8 +30,6 @@ class JobLedger {
 
     struct Limits {
         std::size_t followed = 32;
-        // A job not printed after this long means the printer is not taking work.
-        std::chrono::milliseconds waiting_after{30'000};
         // The first look at a job, and the longest gap between looks (each
         // gap doubles the one before).
         std::chrono::milliseconds first_look{500};
@@ -53,16 +50,14 @@ class JobLedger {
     // without printing, was stopped, or printed after a failure.
     std::optional<std::string> observed(int id, JobPhase phase, TimePoint now);
 
-    // The reasons (printer_reasons.h) the printer's jobs give now: a job not
-    // printed within `waiting_after`, and the last job that did not print
-    // unless a later one printed.
-    [[nodiscard]] std::vector<std::string> reasons(std::string_view printer, TimePoint now) const;
+    // The reasons (printer_reasons.h) the printer's jobs give: the last job
+    // that did not print, unless a later one printed.
+    [[nodiscard]] std::vector<std::string> reasons(std::string_view printer) const;
 
   private:
     struct Job {
         int id = 0;
         std::string printer;
-        TimePoint sent_at;
         TimePoint next_look;
         std::chrono::milliseconds gap{};
         JobPhase phase = JobPhase::waiting;

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/printer_info.h"
 #include "common/log.h"
 #include "common/result.h"
+#include "model/printer_info.h"
 #include "platform/printer_reasons.h"
 
 namespace turnora::platform {
@@ -36,7 +36,7 @@ class PrintSystem {
 
     // The installed printers in the system's order, the default one marked, or
     // one failure text. Logs each step.
-    virtual Result<std::vector<bridge::PrinterInfo>> list_printers(const LogSink& log) = 0;
+    virtual Result<std::vector<model::PrinterInfo>> list_printers(const LogSink& log) = 0;
 
     // Sends `document` to the printer named exactly `printer` (no trimming; an
     // empty name is a name), or to the system's default destination when no

@@ -8,7 +8,7 @@ namespace turnora::printing {
 
 namespace {
 
-using bridge::PrinterState;
+using model::PrinterState;
 namespace reason = platform::reason;
 
 struct Meaning {
@@ -39,8 +39,8 @@ constexpr std::array kMeanings{
     Meaning{reason::offline, PrinterState::unavailable,
             "A impressora {} não responde: verifique se está ligada e conectada."},
     Meaning{reason::jobs_waiting, PrinterState::unavailable,
-            "A impressora {} não imprime o que recebeu há mais de 30 segundos: verifique se está "
-            "ligada, conectada e com papel."},
+            "A impressora {} não recebe o que lhe foi enviado: verifique se está ligada, "
+            "conectada e com papel."},
     Meaning{reason::job_aborted, PrinterState::warning,
             "A última senha enviada para {} não foi impressa (trabalho abortado): confira a "
             "impressora."},
@@ -69,8 +69,8 @@ std::string with_name(std::string_view sentence, const std::string& name) {
 
 }  // namespace
 
-bridge::PrinterStatus printer_status_from(const platform::PrinterCondition& condition) {
-    bridge::PrinterStatus status;
+model::PrinterStatus printer_status_from(const platform::PrinterCondition& condition) {
+    model::PrinterStatus status;
     status.name = condition.name;
     for (const std::string& keyword : condition.reasons) {
         if (std::find(status.reasons.begin(), status.reasons.end(), keyword) ==

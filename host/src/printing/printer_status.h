@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bridge/printer_status.h"
+#include "model/printer_status.h"
 #include "platform/printer_reasons.h"
 
 namespace turnora::printing {
@@ -9,6 +9,6 @@ namespace turnora::printing {
 // each once; the state (unavailable when any reason stops printing, warning
 // when one only needs a look, ready when there is none); and one sentence for
 // the operator about the most serious reason. Pure.
-bridge::PrinterStatus printer_status_from(const platform::PrinterCondition& condition);
+model::PrinterStatus printer_status_from(const platform::PrinterCondition& condition);
 
 }  // namespace turnora::printing

@@ -15,7 +15,7 @@
 namespace turnora::printing {
 
 std::vector<std::uint8_t> build_ticket_bytes(
-    const bridge::PrintTicketPayload& payload,
+    const model::PrintTicketPayload& payload,
     const std::vector<std::filesystem::path>& logo_candidates, const LogSink& log) {
     return ticket::compose_ticket_bytes(payload, find_logo_block(logo_candidates), log);
 }
@@ -27,8 +27,8 @@ struct PrintingService::StatusLog {
     std::map<std::string, std::string, std::less<>> last;
 
     // The line to log when `status` differs from the last one for its printer.
-    std::optional<std::string> changed(const bridge::PrinterStatus& status) {
-        std::string summary(bridge::state_name(status.state));
+    std::optional<std::string> changed(const model::PrinterStatus& status) {
+        std::string summary(model::state_name(status.state));
         if (!status.reasons.empty()) {
             summary += " (";
             for (std::size_t i = 0; i < status.reasons.size(); ++i) {
@@ -52,43 +52,50 @@ struct PrintingService::StatusLog {
 
 PrintingService::PrintingService(LogSink log, std::shared_ptr<platform::PrintSystem> print_system,
                                  std::vector<std::filesystem::path> logo_candidates,
-                                 std::function<std::filesystem::path()> ticket_folder)
+                                 std::function<std::filesystem::path()> ticket_folder,
+                                 std::shared_ptr<model::HealthEvents> health)
     : log_(std::move(log)),
       print_system_(std::move(print_system)),
       logo_candidates_(std::move(logo_candidates)),
       logo_cache_(std::make_shared<LogoCache>(log_)),
       ticket_folder_(std::move(ticket_folder)),
+      health_(std::move(health)),
       status_log_(std::make_shared<StatusLog>()) {}
 
 PrintingService PrintingService::native(LogSink log, const AppHandle& app,
-                                        std::string_view direct_printers) {
+                                        std::string_view direct_printers,
+                                        std::shared_ptr<model::HealthEvents> health) {
     auto print_system = platform::make_native_print_system(log, direct_printers);
-    return {std::move(log), std::move(print_system), logo_candidates(app), platform::ticket_folder};
+    return {std::move(log), std::move(print_system), logo_candidates(app), platform::ticket_folder,
+            std::move(health)};
 }
 
-Result<std::vector<bridge::PrinterInfo>> PrintingService::get_printers() const {
+Result<std::vector<model::PrinterInfo>> PrintingService::get_printers() const {
     log_("[get_printers] Iniciando busca de impressoras");
     return print_system_->list_printers(log_);
 }
 
-Status PrintingService::print_ticket(const bridge::PrintTicketPayload& payload) const {
-    log_("[print_ticket] payload: " + bridge::describe(payload));
+Status PrintingService::print_ticket(const model::PrintTicketPayload& payload) const {
+    log_("[print_ticket] payload: " + model::describe(payload));
     const std::vector<std::uint8_t> bytes =
         ticket::compose_ticket_bytes(payload, logo_cache_->block_for(logo_candidates_), log_);
-    return deliver_ticket(bytes, payload.ticket_id, payload.printer_name, *print_system_,
-                          ticket_folder_(), log_);
+    Status outcome = deliver_ticket(bytes, payload.ticket_id, payload.printer_name, *print_system_,
+                                    ticket_folder_(), log_);
+    health_->ticket_printed(outcome);
+    return outcome;
 }
 
 }  // namespace turnora::printing
 
 namespace turnora::printing {
 
-bridge::PrinterStatus PrintingService::get_printer_status(
+model::PrinterStatus PrintingService::get_printer_status(
     const std::optional<std::string>& printer) const {
-    bridge::PrinterStatus status = printer_status_from(print_system_->printer_status(printer));
+    model::PrinterStatus status = printer_status_from(print_system_->printer_status(printer));
     if (const std::optional<std::string> line = status_log_->changed(status)) {
         log_(*line);
     }
+    health_->printer_checked(status);
     return status;
 }
 

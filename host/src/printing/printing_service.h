@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "bridge/print_ticket_payload.h"
-#include "bridge/printer_info.h"
-#include "bridge/printer_status.h"
 #include "common/app_handle.h"
 #include "common/log.h"
 #include "common/result.h"
+#include "model/health_events.h"
+#include "model/print_ticket_payload.h"
+#include "model/printer_info.h"
+#include "model/printer_status.h"
 #include "platform/print_system.h"
 #include "printing/logo_cache.h"
 
@@ -22,34 +23,37 @@ namespace turnora::printing {
 // The bytes `print_ticket` sends for `payload`: the logo looked for among
 // `logo_candidates` (anew), then the whole ticket composed. Never fails.
 std::vector<std::uint8_t> build_ticket_bytes(
-    const bridge::PrintTicketPayload& payload,
+    const model::PrintTicketPayload& payload,
     const std::vector<std::filesystem::path>& logo_candidates, const LogSink& log);
 
 // `get_printers`, `get_printer_status` and `print_ticket` on a print system.
 // The logo is looked for anew for every ticket, but its block is made again
-// only when the file found changes.
+// only when the file found changes. Every printer status found and every
+// ticket's outcome is told to `health`.
 class PrintingService {
   public:
     // `ticket_folder` is asked anew for every ticket; it is made private to
     // this user and keeps the newest tickets only (see delivery.h).
     PrintingService(LogSink log, std::shared_ptr<platform::PrintSystem> print_system,
                     std::vector<std::filesystem::path> logo_candidates,
-                    std::function<std::filesystem::path()> ticket_folder);
+                    std::function<std::filesystem::path()> ticket_folder,
+                    std::shared_ptr<model::HealthEvents> health);
 
     // This machine's print system with the operator's `direct_printers` (the
     // settings file's list), the logo where `app` and the working folder say,
     // the ticket files in the user's private ticket folder.
     static PrintingService native(LogSink log, const AppHandle& app,
-                                  std::string_view direct_printers = {});
+                                  std::string_view direct_printers,
+                                  std::shared_ptr<model::HealthEvents> health);
 
     // The installed printers in listing order, or one failure text.
-    [[nodiscard]] Result<std::vector<bridge::PrinterInfo>> get_printers() const;
+    [[nodiscard]] Result<std::vector<model::PrinterInfo>> get_printers() const;
     // Composes the ticket and delivers it; fails with one text.
-    [[nodiscard]] Status print_ticket(const bridge::PrintTicketPayload& payload) const;
+    [[nodiscard]] Status print_ticket(const model::PrintTicketPayload& payload) const;
     // Whether a ticket can be printed on `printer` (none: the default
     // destination) now. A change from the last answer for that printer is
     // logged.
-    [[nodiscard]] bridge::PrinterStatus get_printer_status(
+    [[nodiscard]] model::PrinterStatus get_printer_status(
         const std::optional<std::string>& printer) const;
 
   private:
@@ -59,6 +63,7 @@ class PrintingService {
     // Shared by copies of the service; it locks itself.
     std::shared_ptr<LogoCache> logo_cache_;
     std::function<std::filesystem::path()> ticket_folder_;
+    std::shared_ptr<model::HealthEvents> health_;
     struct StatusLog;
     std::shared_ptr<StatusLog> status_log_;
 };

@@ -108,7 +108,8 @@ KioskView::KioskView(const KioskViewSettings& settings, const PageFileServer* fi
       context_(make_context(settings.folders)),
       content_(adopt(webkit_user_content_manager_new())) {
     register_page_scheme(context_.get(), files);
-    bridge_ = std::make_unique<PageBridge>(content_.get(), settings_.run_key, std::move(calls));
+    bridge_ =
+        std::make_unique<PageBridge>(content_.get(), settings_.run_key, std::move(calls), log_);
     add_top_frame_script(content_.get(), page_settings_script(settings_.page_settings));
     if (settings_.hide_pointer) {
         WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
@@ -225,6 +226,9 @@ void KioskView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
         const char* uri = webkit_web_view_get_uri(view);
         if (uri != nullptr && is_page_origin_uri(uri)) {
             kiosk->page_ever_loaded_ = true;
+            if (kiosk->events_.page_loaded) {
+                kiosk->events_.page_loaded();
+            }
         }
     }
 }

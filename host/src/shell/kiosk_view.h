@@ -43,6 +43,8 @@ struct KioskViewEvents {
     // The web process keeps ending before the page ever loaded: the web-view
     // runtime is missing or unusable.
     std::function<void()> runtime_unusable;
+    // The page has loaded (the first time, and again after a reload).
+    std::function<void()> page_loaded;
 };
 
 // The web view of the kiosk with everything around it: its context and data

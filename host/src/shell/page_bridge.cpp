@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "common/quoted_text.h"
 #include "shell/gobject_ptr.h"
 #include "shell/page_origin.h"
 
@@ -42,8 +43,11 @@ class PendingReply {
 }  // namespace
 
 PageBridge::PageBridge(WebKitUserContentManager* manager, std::string run_key,
-                       PageCallHandler handler)
-    : manager_(manager), run_key_(std::move(run_key)), handler_(std::move(handler)) {
+                       PageCallHandler handler, LogSink log)
+    : manager_(manager),
+      run_key_(std::move(run_key)),
+      handler_(std::move(handler)),
+      log_(std::move(log)) {
     const std::string script_text = bridge_script(kHandlerName, run_key_);
     // Only the page's own documents get the script (and the key in it), even
     // if a foreign one reached the top frame past the navigation lock-down.
@@ -75,6 +79,10 @@ gboolean PageBridge::on_message(WebKitUserContentManager* /*manager*/, JSCValue*
         bridge->hold_unanswered(reply);
         return TRUE;
     }
+    if (call->mended) {
+        bridge->log_("[bridge] a call of " + quote_text(logged_part(call->command)) +
+                     " held characters that are not valid Unicode; they were read as U+FFFD");
+    }
     auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
     bridge->handler_(std::move(*call),
                      [pending](const Result<Json>& outcome) { pending->settle(outcome); });
@@ -82,6 +90,18 @@ gboolean PageBridge::on_message(WebKitUserContentManager* /*manager*/, JSCValue*
 }
 
 void PageBridge::hold_unanswered(WebKitScriptMessageReply* reply) {
+    // The 1st, 10th, 100th ... such message: a flood does not flood the log.
+    ++refused_;
+    std::uint64_t power = 1;
+    while (power < refused_ && power <= UINT64_MAX / 10) {
+        power *= 10;
+    }
+    if (power == refused_) {
+        log_(
+            "[bridge] a message from the page that is no call with the run key was left "
+            "unanswered (" +
+            std::to_string(refused_) + " so far)");
+    }
     if (unanswered_.size() >= kMostHeldReplies) {
         unanswered_.pop_front();
     }

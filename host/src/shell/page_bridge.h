@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "common/json.h"
+#include "common/log.h"
 #include "common/result.h"
 #include "shell/page_call.h"
 #include "shell/webkit_compat.h"
@@ -24,12 +26,14 @@ using PageCallHandler = std::function<void(PageCall call, PageAnswer answer)>;
 // message handler that checks the run key. A call with another key is not
 // run and not answered: its reply is held, up to a bound, so a flood cannot
 // grow memory (past the bound WebKit settles the oldest held one with
-// `undefined`).
+// `undefined`). Both a call read with mended characters and a message left
+// unanswered are logged, the latter sparingly.
 class PageBridge {
   public:
     // `manager` and `handler` must outlive this object's signal connection
     // (the bridge disconnects in its destructor).
-    PageBridge(WebKitUserContentManager* manager, std::string run_key, PageCallHandler handler);
+    PageBridge(WebKitUserContentManager* manager, std::string run_key, PageCallHandler handler,
+               LogSink log);
     PageBridge(const PageBridge&) = delete;
     PageBridge& operator=(const PageBridge&) = delete;
     ~PageBridge();
@@ -49,7 +53,9 @@ class PageBridge {
     WebKitUserContentManager* manager_;
     std::string run_key_;
     PageCallHandler handler_;
+    LogSink log_;
     gulong signal_id_ = 0;
+    std::uint64_t refused_ = 0;
     std::deque<HeldReply> unanswered_;
 };
 

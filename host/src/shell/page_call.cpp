@@ -1,5 +1,9 @@
 #include "shell/page_call.h"
 
+#include <cstdint>
+
+#include "common/utf8.h"
+
 namespace turnora::shell {
 
 namespace {
@@ -16,14 +20,87 @@ bool keys_match(std::string_view given, std::string_view expected) {
     return diff == 0;
 }
 
-std::string json_text(const Json& value) {
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+// The UTF-16 code unit of the four hex digits at `at`, or none.
+std::optional<std::uint16_t> hex_unit(std::string_view text, std::size_t at) {
+    if (at + 4 > text.size()) {
+        return std::nullopt;
+    }
+    std::uint16_t unit = 0;
+    for (std::size_t i = at; i < at + 4; ++i) {
+        const char c = text[i];
+        unsigned digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<unsigned>(c - '0');
+        } else if (c >= 'a' && c <= 'f') {
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        } else if (c >= 'A' && c <= 'F') {
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        } else {
+            return std::nullopt;
+        }
+        unit = static_cast<std::uint16_t>((unit << 4U) | digit);
+    }
+    return unit;
+}
+
+bool is_high_surrogate(std::uint16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool is_low_surrogate(std::uint16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
 }  // namespace
 
+std::optional<std::string> mend_unicode(std::string_view json) {
+    const std::string valid = utf8::make_valid(json);
+    bool mended = valid != json;
+    std::string out;
+    out.reserve(valid.size());
+    std::size_t at = 0;
+    while (at < valid.size()) {
+        // Backslashes stand only inside strings, so every one starts an escape.
+        if (valid[at] != '\\' || at + 1 >= valid.size()) {
+            out.push_back(valid[at++]);
+            continue;
+        }
+        const std::optional<std::uint16_t> unit =
+            valid[at + 1] == 'u' ? hex_unit(valid, at + 2) : std::nullopt;
+        if (!unit) {
+            out.append(valid, at, 2);  // another escape, or a broken one for the parser
+            at += 2;
+            continue;
+        }
+        if (is_high_surrogate(*unit) && valid.compare(at + 6, 2, "\\u") == 0) {
+            if (const auto low = hex_unit(valid, at + 8); low && is_low_surrogate(*low)) {
+                out.append(valid, at, 12);
+                at += 12;
+                continue;
+            }
+        }
+        if (is_high_surrogate(*unit) || is_low_surrogate(*unit)) {
+            out += "\\ufffd";
+            mended = true;
+        } else {
+            out.append(valid, at, 6);
+        }
+        at += 6;
+    }
+    if (!mended) {
+        return std::nullopt;
+    }
+    return out;
+}
+
 std::optional<PageCall> read_page_call(std::string_view message_json, std::string_view run_key) {
     Json message = Json::parse(message_json, nullptr, /*allow_exceptions=*/false);
+    bool mended = false;
+    if (message.is_discarded()) {
+        if (const std::optional<std::string> text = mend_unicode(message_json)) {
+            message = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
+            mended = true;
+        }
+    }
     if (!message.is_object()) {
         return std::nullopt;
     }
@@ -36,7 +113,7 @@ std::optional<PageCall> read_page_call(std::string_view message_json, std::strin
     if (run_key.empty() || !keys_match(key->get_ref<const std::string&>(), run_key)) {
         return std::nullopt;
     }
-    PageCall call{command->get<std::string>(), Json::object()};
+    PageCall call{command->get<std::string>(), Json::object(), mended};
     if (const auto args = message.find("args"); args != message.end()) {
         call.args = std::move(*args);
     }
@@ -50,12 +127,12 @@ std::string encode_page_answer(const Result<Json>& outcome) {
     } else {
         answer["error"] = outcome.error();
     }
-    return json_text(answer);
+    return to_json_text(answer);
 }
 
 std::string bridge_script(std::string_view handler_name, std::string_view run_key) {
-    const std::string handler = json_text(Json(std::string(handler_name)));
-    const std::string key = json_text(Json(std::string(run_key)));
+    const std::string handler = to_json_text(Json(std::string(handler_name)));
+    const std::string key = to_json_text(Json(std::string(run_key)));
     // Everything the page could later replace is taken now, before any page
     // script runs; the key lives only in this closure.
     std::string script = R"JS((() => {

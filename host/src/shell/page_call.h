@@ -14,12 +14,21 @@ namespace turnora::shell {
 struct PageCall {
     std::string command;
     Json args;
+    // The message held characters that are not valid Unicode (a lone UTF-16
+    // surrogate, ill-formed UTF-8); they were read as U+FFFD.
+    bool mended = false;
 };
 
 // Reads a posted message (its JSON text). Nothing when the text is not such an
 // object or when its key is not `run_key`: such a call must not run.
-// A call without "args" gets an empty object.
+// A call without "args" gets an empty object. Characters that are not valid
+// Unicode are read as U+FFFD rather than failing the message, so a call with
+// the right key is always read.
 std::optional<PageCall> read_page_call(std::string_view message_json, std::string_view run_key);
+
+// `json` with each \u escape of a lone UTF-16 surrogate written \ufffd and
+// each ill-formed UTF-8 sequence replaced by U+FFFD; none when it has neither.
+std::optional<std::string> mend_unicode(std::string_view json);
 
 // The answer the bridge script settles the page's promise with:
 // {"ok": VALUE} or {"error": "TEXT"}. Invalid UTF-8 in texts becomes U+FFFD.

@@ -1,5 +1,6 @@
 #include "ticket/logo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -11,8 +12,6 @@ namespace turnora::ticket {
 
 namespace {
 
-constexpr std::size_t kMaxRasterRows = 65535;
-
 std::size_t round_dots(float value) {
     const long rounded = std::lround(value);
     return rounded < 1 ? 1 : static_cast<std::size_t>(rounded);
@@ -21,12 +20,13 @@ std::size_t round_dots(float value) {
 }  // namespace
 
 DotSize logo_print_size(std::size_t width, std::size_t height) {
-    if (width <= kLogoMaxWidth) {
+    if (width <= kLogoMaxWidth && height <= kLogoMaxHeight) {
         return {width, height};
     }
-    const float factor = static_cast<float>(kLogoMaxWidth) / static_cast<float>(width);
-    return {round_dots(static_cast<float>(width) * factor),
-            round_dots(static_cast<float>(height) * factor)};
+    const float factor = std::min(static_cast<float>(kLogoMaxWidth) / static_cast<float>(width),
+                                  static_cast<float>(kLogoMaxHeight) / static_cast<float>(height));
+    return {std::min(round_dots(static_cast<float>(width) * factor), kLogoMaxWidth),
+            std::min(round_dots(static_cast<float>(height) * factor), kLogoMaxHeight)};
 }
 
 std::optional<std::vector<std::uint8_t>> logo_block_from_image(const GreyImage& image) {
@@ -35,9 +35,6 @@ std::optional<std::vector<std::uint8_t>> logo_block_from_image(const GreyImage& 
     }
     const Region artwork = dark_bounds(image);
     const DotSize size = logo_print_size(artwork.width, artwork.height);
-    if (size.height > kMaxRasterRows) {
-        return std::nullopt;
-    }
     const GreyImage scaled = resize_lanczos3(image, artwork, size.width, size.height);
     DotBitmap bitmap(size.width, size.height);
     for (std::size_t y = 0; y < size.height; ++y) {
@@ -59,7 +56,7 @@ Result<std::vector<std::uint8_t>> logo_block_from_png_file(const std::filesystem
     }
     auto block = logo_block_from_image(decoded.value());
     if (!block) {
-        return Block::fail("picture too tall to print");
+        return Block::fail("nothing to print");
     }
     return Block::ok(std::move(*block));
 }

@@ -11,12 +11,14 @@
 
 namespace turnora::ticket {
 
-// The widest logo a ticket prints, in dots.
+// The widest and the tallest logo a ticket prints, in dots (25 x 30 mm at
+// 8 dots a millimetre).
 inline constexpr std::size_t kLogoMaxWidth = 200;
+inline constexpr std::size_t kLogoMaxHeight = 240;
 
 // The printed size of artwork `width` x `height` (both at least 1): as it is
-// up to 200 wide, else scaled to 200 wide with the height in proportion
-// (single precision, halves rounded away from zero, at least 1).
+// when it fits in 200 x 240, else scaled down to fit with its proportions
+// kept (single precision, halves rounded away from zero, at least 1).
 struct DotSize {
     std::size_t width;
     std::size_t height;
@@ -26,7 +28,7 @@ DotSize logo_print_size(std::size_t width, std::size_t height);
 
 // The logo block of a picture (no line feed): trimmed to its dark artwork,
 // scaled by logo_print_size with Lanczos3, dots where grey < 128. Nothing for
-// an empty picture or one whose printed height passes 65535.
+// an empty picture.
 std::optional<std::vector<std::uint8_t>> logo_block_from_image(const GreyImage& image);
 
 // The logo block of the PNG file at `path`, or why it cannot be printed (it

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/quoted_text.h"
+#include "common/quoted_text.h"
 #include "ticket/created_at.h"
 #include "ticket/escpos.h"
 #include "ticket/qrcode.h"
@@ -16,13 +16,32 @@ namespace {
 
 using escpos::Bytes;
 
-void append_text(Bytes& out, std::string_view text) {
-    const std::string folded = fold_to_ascii(text);
-    out.insert(out.end(), folded.begin(), folded.end());
+// A line of the normal font holds 48 characters; one of double size, 24.
+constexpr std::size_t kLineColumns = 48;
+// The most characters of the names a ticket prints (three lines each) and of
+// its label (two lines of double size): a text of any size from the central
+// server makes a ticket of a few centimetres, never metres of paper.
+constexpr std::size_t kMostNameChars = 3 * kLineColumns;
+constexpr std::size_t kMostLabelChars = kLineColumns;
+constexpr std::string_view kCutMark = "...";
+
+// What the issue time reads as when the central server's text cannot be read.
+constexpr std::string_view kUnreadableTime = "--:--";
+constexpr std::string_view kUnreadableDateTime = "--/--/---- --:--";
+
+// `text` as the printer's bytes, one a character, cut to at most `most`
+// characters (the last three of them "...") when longer.
+std::string printable(std::string_view text, std::size_t most) {
+    std::string folded = fold_to_ascii(text);
+    if (folded.size() > most) {
+        folded.resize(most - kCutMark.size());
+        folded += kCutMark;
+    }
+    return folded;
 }
 
-void append_line(Bytes& out, std::string_view text) {
-    append_text(out, text);
+void append_line(Bytes& out, std::string_view printed) {
+    out.insert(out.end(), printed.begin(), printed.end());
     escpos::line_feed(out);
 }
 
@@ -31,37 +50,40 @@ void append_separator(Bytes& out) {
     escpos::line_feed(out);
 }
 
-void append_footer(Bytes& out, const bridge::PrintTicketPayload& payload, const LogSink& log) {
-    if (!payload.tracking_url) {
-        append_line(out, "Guarde este ticket");
-        return;
-    }
-    const std::string& url = *payload.tracking_url;
-    log("[print_ticket] Generating QR code for URL: " + std::string(bridge::logged_part(url)) +
-        bridge::truncation_note(url));
-    auto qr = qr_raster_block(url);
-    if (qr) {
-        out.insert(out.end(), qr.value().begin(), qr.value().end());
-        log("[print_ticket] QR code data added to print buffer");
-    } else {
+// The QR code of the tracking address with the lines that tell what it is
+// for; without a code (no address, or one too long for a code), the line
+// that asks the visitor to keep the ticket.
+void append_footer(Bytes& out, const model::PrintTicketPayload& payload, const LogSink& log) {
+    if (payload.tracking_url) {
+        const std::string& url = *payload.tracking_url;
+        log("[print_ticket] Generating QR code for URL: " + std::string(logged_part(url)) +
+            truncation_note(url));
+        auto qr = qr_raster_block(url);
+        if (qr) {
+            out.insert(out.end(), qr.value().begin(), qr.value().end());
+            log("[print_ticket] QR code data added to print buffer");
+            append_line(out, "Escaneie para acompanhar");
+            append_line(out, "sua posicao na fila");
+            return;
+        }
         log("[print_ticket] Failed to generate QR code: " + qr.error());
     }
-    append_line(out, "Escaneie para acompanhar");
-    append_line(out, "sua posicao na fila");
+    append_line(out, "Guarde este ticket");
 }
 
 }  // namespace
 
-bool is_priority_ticket(const bridge::PrintTicketPayload& payload) {
+bool is_priority_ticket(const model::PrintTicketPayload& payload) {
     return to_lower_full(payload.priority_name).find("priorit") != std::string::npos;
 }
 
 std::vector<std::uint8_t> compose_ticket_bytes(
-    const bridge::PrintTicketPayload& payload,
+    const model::PrintTicketPayload& payload,
     const std::optional<std::vector<std::uint8_t>>& logo_block, const LogSink& log) {
     const std::optional<LocalDateTime> issued = parse_created_at(payload.created_at);
-    const std::string time = issued ? format_time(*issued) : payload.created_at;
-    const std::string date_time = issued ? format_date_time(*issued) : payload.created_at;
+    const std::string time = issued ? format_time(*issued) : std::string(kUnreadableTime);
+    const std::string date_time =
+        issued ? format_date_time(*issued) : std::string(kUnreadableDateTime);
 
     Bytes out;
     out.reserve(256 + (logo_block ? logo_block->size() : 0) + (payload.tracking_url ? 12000 : 0));
@@ -71,17 +93,20 @@ std::vector<std::uint8_t> compose_ticket_bytes(
         out.insert(out.end(), logo_block->begin(), logo_block->end());
         escpos::line_feed(out);
     }
-    append_line(out, payload.unit_name);
+    append_line(out, printable(payload.unit_name, kMostNameChars));
     append_separator(out);
     escpos::bold(out, true);
-    append_line(out, is_priority_ticket(payload) ? "* " + to_upper_full(payload.priority_name)
-                                                 : std::string("SENHA"));
+    append_line(out, is_priority_ticket(payload)
+                         ? "* " + printable(to_upper_full(payload.priority_name), kMostNameChars)
+                         : std::string("SENHA"));
     escpos::bold(out, false);
     escpos::size_double(out);
-    append_line(out, payload.ticket_label);
+    append_line(out, printable(payload.ticket_label, kMostLabelChars));
     escpos::size_normal(out);
-    append_line(out, payload.service_name + " - emitida as " + time);
-    append_line(out, "Nº " + std::to_string(payload.ticket_number) + " - " + date_time);
+    append_line(out, printable(payload.service_name, kMostNameChars) +
+                         printable(" - emitida as " + time, kLineColumns));
+    append_line(out, printable("Nº " + std::to_string(payload.ticket_number) + " - " + date_time,
+                               kLineColumns));
     append_separator(out);
     escpos::line_feed(out);
     append_footer(out, payload, log);

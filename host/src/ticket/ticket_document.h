@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "bridge/print_ticket_payload.h"
 #include "common/log.h"
+#include "model/print_ticket_payload.h"
 
 namespace turnora::ticket {
 
@@ -14,10 +14,10 @@ namespace turnora::ticket {
 // unusable parts change the content, not the result. Writes the QR code lines
 // to `log` when the payload has a tracking address.
 std::vector<std::uint8_t> compose_ticket_bytes(
-    const bridge::PrintTicketPayload& payload,
+    const model::PrintTicketPayload& payload,
     const std::optional<std::vector<std::uint8_t>>& logo_block, const LogSink& log);
 
 // True when the lower-cased priority name contains "priorit".
-bool is_priority_ticket(const bridge::PrintTicketPayload& payload);
+bool is_priority_ticket(const model::PrintTicketPayload& payload);
 
 }  // namespace turnora::ticket

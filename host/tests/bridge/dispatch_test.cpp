@@ -5,66 +5,20 @@
 #include <string>
 #include <vector>
 
-#include "bridge/dispatcher.h"
+#include "bridge/commands.h"
+#include "recording_services.h"
 
 namespace turnora::bridge {
 namespace {
 
-// Handlers that succeed and remember what they were given.
-struct RecordingHandlers {
-    std::vector<std::string> calls;
-    std::optional<PrintTicketPayload> payload;
-    std::optional<std::string> saved_token;
-    std::optional<std::string> spoken;
-    std::optional<HealthReport> report;
+using testing::RecordingServices;
 
-    CommandHandlers handlers() {
-        CommandHandlers h;
-        h.get_printers = [this] {
-            calls.emplace_back("get_printers");
-            return Result<std::vector<PrinterInfo>>::ok(
-                {{"Caixa 1", false}, {"EPSON TM-T20", true}});
-        };
-        h.print_ticket = [this](const PrintTicketPayload& p) {
-            calls.emplace_back("print_ticket");
-            payload = p;
-            return ok_status();
-        };
-        h.get_printer_status = [this](const std::optional<std::string>& printer) {
-            calls.emplace_back("get_printer_status");
-            if (printer == "Sem papel") {
-                return Result<PrinterStatus>::ok(
-                    {*printer, PrinterState::unavailable, {"media-empty"}, "sem papel"});
-            }
-            return Result<PrinterStatus>::ok(
-                {printer.value_or("(padrão)"), PrinterState::ready, {}, "pronta"});
-        };
-        h.get_totem_token = [this] {
-            calls.emplace_back("get_totem_token");
-            return Result<std::optional<std::string>>::ok("tok-1");
-        };
-        h.save_totem_token = [this](const std::string& token) {
-            calls.emplace_back("save_totem_token");
-            saved_token = token;
-            return ok_status();
-        };
-        h.remove_totem_token = [this] {
-            calls.emplace_back("remove_totem_token");
-            return ok_status();
-        };
-        h.speak = [this](const std::string& text) {
-            calls.emplace_back("speak");
-            spoken = text;
-            return ok_status();
-        };
-        h.report_health = [this](const HealthReport& r) {
-            calls.emplace_back("report_health");
-            report = r;
-            return ok_status();
-        };
-        return h;
-    }
-};
+// The recording print system answers a printer named "Sem papel" as out of
+// paper, every other as ready, and lists two printers.
+void set_up_printers(RecordingServices& recorded) {
+    recorded.print_system->printers =
+        Result<std::vector<model::PrinterInfo>>::ok({{"Caixa 1", false}, {"EPSON TM-T20", true}});
+}
 
 // The outcome as one comparable text: "ok <json>" or "error <text>".
 std::string outcome(const Result<Json>& result) {
@@ -101,15 +55,19 @@ void PrintTo(const Case& c, std::ostream* os) {
 
 constexpr const char* kBadPayload = "error invalid args `payload` for command `print_ticket`: ";
 
-class Dispatch : public testing::TestWithParam<Case> {};
+class Dispatch : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Dispatch, AnswersAsThePageExpects) {
     const Case& c = GetParam();
-    RecordingHandlers recorder;
-    const auto result = dispatch(c.command, Json::parse(c.args), recorder.handlers());
+    RecordingServices recorded;
+    set_up_printers(recorded);
+    if (c.args.find("Sem papel") != std::string::npos) {
+        recorded.print_system->condition = {"", {"media-empty"}};
+    }
+    const auto result = dispatch(c.command, Json::parse(c.args), recorded.services());
     EXPECT_EQ(outcome(result), c.expected);
     if (c.expected.starts_with("error invalid args") || c.expected.starts_with("error Command")) {
-        EXPECT_TRUE(recorder.calls.empty()) << "a handler ran although decoding failed";
+        EXPECT_TRUE(recorded.untouched()) << "a service was called although decoding failed";
     }
 }
 
@@ -119,7 +77,7 @@ const std::string kLongText(301, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Dispatch,
-    testing::Values(
+    ::testing::Values(
         // command names
         Case{"unknown", "open_drawer", "{}", "error Command open_drawer not found"},
         Case{"mis-cased", "Print_Ticket", "{}", "error Command Print_Ticket not found"},
@@ -130,13 +88,15 @@ INSTANTIATE_TEST_SUITE_P(
             "printers, name first", "get_printers", "{}",
             R"(ok [{"name":"Caixa 1","is_default":false},{"name":"EPSON TM-T20","is_default":true}])"},
         Case{"status of the default destination", "get_printer_status", "{}",
-             R"j(ok {"name":"(padrão)","state":"ready","reasons":[],"message":"pronta"})j"},
+             R"j(ok {"name":"Balcao","state":"ready","reasons":[],)j"
+             R"j("message":"A impressora Balcao está pronta."})j"},
         Case{"status with a null name", "get_printer_status", R"({"printer_name": null})",
-             R"j(ok {"name":"(padrão)","state":"ready","reasons":[],"message":"pronta"})j"},
+             R"j(ok {"name":"Balcao","state":"ready","reasons":[],)j"
+             R"j("message":"A impressora Balcao está pronta."})j"},
         Case{"status of a named printer", "get_printer_status",
              R"({"printer_name": "Sem papel", "x": 1})",
              R"(ok {"name":"Sem papel","state":"unavailable","reasons":["media-empty"],)"
-             R"("message":"sem papel"})"},
+             R"("message":"A impressora Sem papel está sem papel: coloque uma bobina nova."})"},
         Case{"status name not a string", "get_printer_status", R"({"printer_name": 3})",
              "error invalid args `printer_name` for command `get_printer_status`: invalid type: "
              "integer `3`, expected a string"},
@@ -283,18 +243,20 @@ INSTANTIATE_TEST_SUITE_P(
              "point `0.000000125`, expected a string"},
         // report_health: a small fixed set of fields, nothing else
         Case{"report every field", "report_health",
-             R"({"screen": "attract", "server_ok": true, "ticket_issued": true})", "ok null"},
+             R"({"screen": "attract", "server_ok": true, "ticket_issued": true,
+                 "ticket_late": true})",
+             "ok null"},
         Case{"report a failure", "report_health",
              R"({"server_error": ")" + std::string(300, 'x') + R"("})", "ok null"},
         Case{"empty report", "report_health", "{}", "ok null"},
         Case{"report with an unknown field", "report_health", R"({"screen": "attract", "pid": 1})",
              std::string(kBadReport) +
                  "pid` for command `report_health`: unknown field, expected one of `screen`, "
-                 "`server_ok`, `server_error`, `ticket_issued`"},
+                 "`server_ok`, `server_error`, `ticket_issued`, `ticket_late`"},
         Case{"report field in capitals", "report_health", R"({"Screen": "attract"})",
              std::string(kBadReport) +
                  "Screen` for command `report_health`: unknown field, expected one of `screen`, "
-                 "`server_ok`, `server_error`, `ticket_issued`"},
+                 "`server_ok`, `server_error`, `ticket_issued`, `ticket_late`"},
         Case{"screen not a name", "report_health", R"({"screen": "Atração"})",
              std::string(kBadReport) +
                  "screen` for command `report_health`: invalid value: expected a screen name of 1 "
@@ -329,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
              std::string(kBadReport) +
                  "server_error` for command `report_health`: cannot be given together with "
                  "`server_ok`"}),
-    [](const testing::TestParamInfo<Case>& param) {
+    [](const ::testing::TestParamInfo<Case>& param) {
         std::string name = param.param.what;
         for (char& ch : name) {
             if (std::isalnum(static_cast<unsigned char>(ch)) == 0) {
@@ -339,87 +301,106 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-TEST(Dispatch, HandsTheDecodedPayloadToPrintTicket) {
-    RecordingHandlers recorder;
+TEST(Dispatch, PrintsTheDecodedPayload) {
+    RecordingServices recorded;
     ASSERT_TRUE(
-        dispatch("print_ticket", Json::parse(print_args(kFullPayload)), recorder.handlers()));
-    const PrintTicketPayload expected{"EPSON TM-T20",
-                                      41,
-                                      7,
-                                      "P007",
-                                      "Caixa",
-                                      "#1E88E5",
-                                      "Preferencial",
-                                      "Unidade Centro",
-                                      "Recepção",
-                                      "2024-05-01T14:05:09Z",
-                                      "https://fila.example/t/41"};
-    EXPECT_EQ(recorder.payload, expected);
+        dispatch("print_ticket", Json::parse(print_args(kFullPayload)), recorded.services()));
+    ASSERT_EQ(recorded.print_system->jobs.size(), 1U);
+    EXPECT_EQ(recorded.print_system->jobs[0].printer, "EPSON TM-T20");
+    EXPECT_EQ(recorded.print_system->jobs[0].file.filename(), "ticket_41.bin");
+    EXPECT_EQ(recorded.log.front(),
+              "[print_ticket] payload: PrintTicketPayload { printer_name: Some(\"EPSON TM-T20\"), "
+              "ticket_id: 41, ticket_number: 7, ticket_label: \"P007\", service_name: \"Caixa\", "
+              "service_color: Some(\"#1E88E5\"), priority_name: \"Preferencial\", unit_name: "
+              "\"Unidade Centro\", workspace_name: \"Recepção\", created_at: "
+              "\"2024-05-01T14:05:09Z\", tracking_url: Some(\"https://fila.example/t/41\") }");
 
-    RecordingHandlers from_array;
+    RecordingServices from_array;
     ASSERT_TRUE(dispatch("print_ticket",
                          Json::parse(print_args(R"([null, 0, 18446744073709551615, "A001", "S",
                              null, "Comum", "U", "W", "c", null])")),
-                         from_array.handlers()));
-    ASSERT_TRUE(from_array.payload);
-    EXPECT_EQ(from_array.payload->printer_name, std::nullopt);
-    EXPECT_EQ(from_array.payload->ticket_id, 0U);
-    EXPECT_EQ(from_array.payload->ticket_number, 18446744073709551615ULL);
+                         from_array.services()));
+    ASSERT_EQ(from_array.print_system->jobs.size(), 1U);
+    EXPECT_EQ(from_array.print_system->jobs[0].printer, std::nullopt);
+    EXPECT_EQ(from_array.print_system->jobs[0].file.filename(), "ticket_0.bin");
 }
 
-TEST(Dispatch, HandsTheDecodedReportToReportHealth) {
-    RecordingHandlers recorder;
+// What the services did reaches the health record: the printer's status, each
+// print's outcome and the page's report.
+TEST(Dispatch, TellsTheHealthRecordWhatHappened) {
+    RecordingServices recorded;
+    recorded.print_system->condition = {"", {"media-empty"}};
+    ASSERT_TRUE(dispatch("get_printer_status", Json::parse(R"({"printer_name": "Recibo"})"),
+                         recorded.services()));
+    ASSERT_EQ(recorded.health->printers.size(), 1U);
+    EXPECT_EQ(recorded.health->printers[0].name, "Recibo");
+    EXPECT_EQ(recorded.health->printers[0].state, model::PrinterState::unavailable);
+
+    recorded.print_system->answer = Status::fail("cupsWriteRequestData falhou");
+    EXPECT_EQ(outcome(dispatch("print_ticket", Json::parse(print_args(kFullPayload)),
+                               recorded.services())),
+              "error cupsWriteRequestData falhou")
+        << "the page gets the print system's own text";
+    recorded.print_system->answer = ok_status();
+    ASSERT_TRUE(
+        dispatch("print_ticket", Json::parse(print_args(kFullPayload)), recorded.services()));
+    ASSERT_EQ(recorded.health->prints.size(), 2U);
+    EXPECT_EQ(recorded.health->prints[0].error(), "cupsWriteRequestData falhou");
+    EXPECT_TRUE(recorded.health->prints[1]);
+
     ASSERT_TRUE(dispatch("report_health",
                          Json::parse(R"({"screen": "error", "server_error": "HTTP 503"})"),
-                         recorder.handlers()));
-    ASSERT_TRUE(recorder.report);
-    EXPECT_EQ(recorder.report->screen, "error");
-    EXPECT_EQ(recorder.report->server_error, "HTTP 503");
-    EXPECT_FALSE(recorder.report->server_ok);
-    EXPECT_FALSE(recorder.report->ticket_issued);
+                         recorded.services()));
+    ASSERT_EQ(recorded.health->reports.size(), 1U);
+    EXPECT_EQ(recorded.health->reports[0].screen, "error");
+    EXPECT_EQ(recorded.health->reports[0].server_error, "HTTP 503");
+    EXPECT_FALSE(recorded.health->reports[0].server_ok);
+    EXPECT_FALSE(recorded.health->reports[0].ticket_issued);
 }
 
-TEST(Dispatch, PassesTheTokenAndTheHandlersFailureTextsThrough) {
-    RecordingHandlers recorder;
+TEST(Dispatch, PassesTheTokenAndTheServicesFailureTextsThrough) {
+    RecordingServices recorded;
     ASSERT_TRUE(dispatch("save_totem_token", Json::parse(R"({"token": "tök\u0000en"})"),
-                         recorder.handlers()));
-    EXPECT_EQ(recorder.saved_token, std::string("tök\0en", 7));
+                         recorded.services()));
+    EXPECT_EQ(recorded.tokens.stored, std::string("tök\0en", 7));
+    ASSERT_TRUE(dispatch("remove_totem_token", Json::object(), recorded.services()));
+    EXPECT_EQ(outcome(dispatch("get_totem_token", Json::object(), recorded.services())), "ok null");
 
-    CommandHandlers failing;
-    failing.get_printers = [] {
-        return Result<std::vector<PrinterInfo>>::fail("PowerShell error: boom");
-    };
-    failing.print_ticket = [](const PrintTicketPayload&) {
-        return Status::fail("WritePrinter falhou");
-    };
-    failing.get_totem_token = []() -> Result<std::optional<std::string>> {
-        throw std::runtime_error("keyring exploded");
-    };
-    EXPECT_EQ(outcome(dispatch("get_printers", Json::object(), failing)),
+    recorded.print_system->printers =
+        Result<std::vector<model::PrinterInfo>>::fail("PowerShell error: boom");
+    EXPECT_EQ(outcome(dispatch("get_printers", Json::object(), recorded.services())),
               "error PowerShell error: boom");
-    EXPECT_EQ(outcome(dispatch("print_ticket", Json::parse(print_args(kFullPayload)), failing)),
-              "error WritePrinter falhou");
-    EXPECT_EQ(outcome(dispatch("get_totem_token", Json::object(), failing)),
-              "error Command get_totem_token failed: keyring exploded");
-    EXPECT_EQ(outcome(dispatch("remove_totem_token", Json::object(), failing)),
-              "error Command remove_totem_token is not available");
 
-    CommandHandlers empty_token;
-    empty_token.get_totem_token = [] {
-        return Result<std::optional<std::string>>::ok(std::nullopt);
-    };
-    EXPECT_EQ(outcome(dispatch("get_totem_token", Json::object(), empty_token)), "ok null");
+    struct ExplodingTokens final : token::TokenStore {
+        Result<std::optional<std::string>> get() override {
+            throw std::runtime_error("keyring exploded");
+        }
+        Status save(const std::string& /*token*/) override { return ok_status(); }
+        Status remove() override { return ok_status(); }
+    } exploding;
+    bridge::Services services = recorded.services();
+    bridge::Services with_exploding{services.printing, exploding, nullptr, services.health};
+    EXPECT_EQ(outcome(dispatch("get_totem_token", Json::object(), with_exploding)),
+              "error Command get_totem_token failed: keyring exploded");
+    EXPECT_EQ(outcome(dispatch("speak", Json::parse(R"({"text": "oi"})"), with_exploding)),
+              "error Command speak is not available");
 }
 
 TEST(Dispatch, SpeaksTextWithControlCharactersAsSpacesAndAnswersAtOnce) {
-    RecordingHandlers recorder;
+    RecordingServices recorded;
     ASSERT_TRUE(dispatch("speak", Json::parse(R"({"text": "Senha\nA001\t\u001b[1m"})"),
-                         recorder.handlers()));
-    EXPECT_EQ(recorder.spoken, "Senha A001  [1m");
-    EXPECT_TRUE(answers_at_once("speak"));
-    for (const char* waits : {"print_ticket", "get_printers", "get_totem_token", "Speak"}) {
-        EXPECT_FALSE(answers_at_once(waits)) << waits;
+                         recorded.services()));
+    EXPECT_EQ(recorded.speaker.said, (std::vector<std::string>{"Senha A001  [1m"}));
+    for (const char* at_once : {"speak", "report_health"}) {
+        ASSERT_NE(find_command(at_once), nullptr);
+        EXPECT_EQ(find_command(at_once)->turn, Turn::at_once) << at_once;
     }
+    for (const char* waits : {"print_ticket", "get_printers", "get_printer_status",
+                              "get_totem_token", "save_totem_token", "remove_totem_token"}) {
+        ASSERT_NE(find_command(waits), nullptr);
+        EXPECT_EQ(find_command(waits)->turn, Turn::queued) << waits;
+    }
+    EXPECT_EQ(find_command("Speak"), nullptr);
 }
 
 TEST(ToJsonText, ReplacesInvalidUtf8InsteadOfThrowing) {

@@ -12,6 +12,7 @@
 
 #include "common/json.h"
 #include "health/state_files.h"
+#include "health/time_text.h"
 
 namespace turnora::health {
 namespace {
@@ -19,9 +20,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // Written by hand in the documented layout: a kiosk on the attract loop whose
-// last request and print succeeded.
+// last request and print succeeded; its heartbeat is put in as it is now.
 constexpr const char* kServing = R"({
   "version": "1.0.1", "pid": 4242, "started_at": "2026-05-06T12:00:00.000Z",
+  "alive_at": "HEARTBEAT",
   "screen": {"name": "attract", "since": "2026-05-06T12:00:05.000Z"},
   "server": {"last_success": "2026-05-06T12:00:04.000Z", "last_failure": null},
   "tickets": {"day": "2026-05-06", "today": 3, "since_start": 3},
@@ -45,7 +47,11 @@ class CtlStatus : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(state_home_); }
 
-    void write_record(const std::string& text) const {
+    // The record with its heartbeat `age` old.
+    void write_record(std::string text, std::chrono::seconds age = std::chrono::seconds(2)) const {
+        if (const auto at = text.find("HEARTBEAT"); at != std::string::npos) {
+            text.replace(at, 9, utc_text(std::chrono::system_clock::now() - age));
+        }
         std::ofstream(folder_ / "health.json", std::ios::binary) << text;
     }
     void kiosk_runs() { lock_ = KioskLock::acquire(folder_ / "kiosk.lock").value(); }
@@ -89,7 +95,7 @@ TEST_F(CtlStatus, HealthyExitsZeroInEveryForm) {
     kiosk_runs();
     const CtlRun text = ctl("");
     EXPECT_EQ(text.status, 0);
-    EXPECT_EQ(text.out,
+    EXPECT_EQ(text.out.substr(0, text.out.find("  heartbeat        ")),
               "Turnora Totem 1.0.1: healthy\n"
               "  running since    2026-05-06 12:00:00 (pid 4242)\n"
               "  screen           attract loop, since 2026-05-06 12:00:05\n"
@@ -128,6 +134,16 @@ TEST_F(CtlStatus, UnhealthyExitsOneAndSaysWhy) {
     const CtlRun json = ctl("--json");
     EXPECT_EQ(json.status, 1);
     EXPECT_EQ(Json::parse(json.out)["healthy"], false);
+}
+
+TEST_F(CtlStatus, AFrozenKioskIsUnhealthy) {
+    write_record(kServing, std::chrono::seconds(30));
+    kiosk_runs();
+    const CtlRun text = ctl("");
+    EXPECT_EQ(text.status, 1);
+    EXPECT_EQ(
+        text.out.rfind("Turnora Totem 1.0.1: NOT healthy\n  problem: no sign of life for 3", 0), 0U)
+        << text.out;
 }
 
 TEST_F(CtlStatus, AHalfWrittenOrMissingRecordIsUnhealthy) {

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "bridge/dispatcher.h"
-#include "health/health_commands.h"
 #include "health/health_monitor.h"
 #include "support.h"
 
@@ -54,8 +52,8 @@ struct Harness {
     [[nodiscard]] Json last_written() const { return Json::parse(written.back()); }
 };
 
-bridge::HealthReport screen(const char* name) {
-    bridge::HealthReport report;
+model::HealthReport screen(const char* name) {
+    model::HealthReport report;
     report.screen = name;
     return report;
 }
@@ -69,20 +67,20 @@ TEST(HealthMonitor, WritesAtOnceThenAtMostOnceASecond) {
     EXPECT_TRUE(h.last_written()["screen"].is_null());
 
     h.now = 200ms;
-    monitor->report(screen("loading"));
+    monitor->page_reported(screen("loading"));
     h.now = 500ms;
-    monitor->report(screen("attract"));
+    monitor->page_reported(screen("attract"));
     ASSERT_EQ(h.scheduled.size(), 1u) << "changes within the second share one write";
     EXPECT_EQ(h.run_next(200ms), 800ms) << "a second after the last write";
     ASSERT_EQ(h.written.size(), 2u);
     EXPECT_EQ(h.last_written()["screen"]["name"], "attract");
     EXPECT_EQ(h.last_written()["screen"]["since"], "2026-05-06T12:00:00.500Z");
 
-    monitor->report(screen("attract"));
+    monitor->page_reported(screen("attract"));
     EXPECT_TRUE(h.scheduled.empty()) << "a report that changes nothing writes nothing";
 
     h.now = 5s;
-    monitor->print_finished(Status::fail("WritePrinter falhou"));
+    monitor->ticket_printed(Status::fail("WritePrinter falhou"));
     EXPECT_EQ(h.run_next(5s), 0ms) << "long after the last write: at once";
     EXPECT_EQ(h.last_written()["print"]["last_failure"]["text"], "WritePrinter falhou");
 }
@@ -92,10 +90,10 @@ TEST(HealthMonitor, SaysOncePerStreakThatTheRecordCannotBeWritten) {
     h.write_outcome = [] { return Status::fail("cannot rename: Read-only file system"); };
     const auto monitor = h.start();
     h.run_next(0ms);
-    monitor->report(screen("loading"));
+    monitor->page_reported(screen("loading"));
     h.run_next(0ms);
     h.write_outcome = [] { return ok_status(); };
-    monitor->report(screen("attract"));
+    monitor->page_reported(screen("attract"));
     h.run_next(1s);
     EXPECT_EQ(h.log, (std::vector<std::string>{
                          "[health] cannot write the health record: cannot rename: Read-only file "
@@ -108,7 +106,7 @@ TEST(HealthMonitor, AClosingKioskWritesItsLastChangeAtOnce) {
     const auto monitor = h.start();
     h.run_next(0ms);
     h.now = 300ms;
-    monitor->report(screen("setup"));
+    monitor->page_reported(screen("setup"));
     monitor->flush();
     ASSERT_EQ(h.written.size(), 2u) << "the change did not wait for its turn";
     EXPECT_EQ(h.last_written()["screen"]["name"], "setup");
@@ -123,35 +121,35 @@ TEST(HealthMonitor, APendingWriteOfAMonitorGoneDoesNothing) {
     EXPECT_TRUE(h.written.empty());
 }
 
-TEST(AttachHealth, RecordsPrintOutcomesAndThePagesReports) {
+TEST(HealthMonitor, RecordsPrintOutcomesThePrinterAndThePagesReports) {
     Harness h;
     const auto monitor = h.start();
-    bridge::CommandHandlers handlers;
-    int prints = 0;
-    handlers.print_ticket = [&prints](const bridge::PrintTicketPayload&) {
-        return ++prints == 1 ? Status::fail("cupsWriteRequestData falhou") : ok_status();
-    };
-    attach_health(handlers, monitor);
-    const Json payload = Json::parse(
-        R"({"payload": {"ticket_id": 1, "ticket_number": 1, "ticket_label": "A001",
-            "service_name": "S", "priority_name": "Comum", "unit_name": "U",
-            "workspace_name": "W", "created_at": "2026-05-06T09:00:00-03:00"}})");
-
     h.now = 1s;
-    const auto failed = bridge::dispatch("print_ticket", payload, handlers);
-    ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error(), "cupsWriteRequestData falhou") << "the page gets the same answer";
+    monitor->ticket_printed(Status::fail("cupsWriteRequestData falhou"));
     h.now = 2s;
-    ASSERT_TRUE(bridge::dispatch("print_ticket", payload, handlers));
+    monitor->ticket_printed(ok_status());
     h.now = 3s;
-    ASSERT_TRUE(bridge::dispatch(
-        "report_health", Json::parse(R"({"ticket_issued": true, "server_ok": true})"), handlers));
+    model::HealthReport issued;
+    issued.ticket_issued = true;
+    issued.server_ok = true;
+    monitor->page_reported(issued);
+    h.now = 4s;
+    monitor->printer_checked({"Recibo",
+                              model::PrinterState::unavailable,
+                              {"media-empty"},
+                              "A impressora Recibo está sem papel: coloque uma bobina nova."});
 
     const HealthRecord record = monitor->snapshot();
     EXPECT_EQ(record.print_last_failure, (Failure{noon() + 1s, "cupsWriteRequestData falhou"}));
     EXPECT_EQ(record.print_last_success, noon() + 2s);
     EXPECT_EQ(record.server_last_success, noon() + 3s);
     EXPECT_EQ(record.tickets_since_start, 1u);
+    EXPECT_EQ(record.printer,
+              (PrinterHealth{"Recibo",
+                             "unavailable",
+                             {"media-empty"},
+                             "A impressora Recibo está sem papel: coloque uma bobina nova.",
+                             noon() + 4s}));
 }
 
 }  // namespace

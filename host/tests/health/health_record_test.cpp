@@ -8,14 +8,14 @@ namespace {
 
 using namespace testing;
 
-bridge::HealthReport screen(const char* name) {
-    bridge::HealthReport report;
+model::HealthReport screen(const char* name) {
+    model::HealthReport report;
     report.screen = name;
     return report;
 }
 
-bridge::HealthReport ticket() {
-    bridge::HealthReport report;
+model::HealthReport ticket() {
+    model::HealthReport report;
     report.ticket_issued = true;
     return report;
 }
@@ -31,9 +31,9 @@ TEST(HealthRecord, AScreenIsTimedFromWhenItFirstShows) {
 
 TEST(HealthRecord, ServerOutcomesKeepTheLastOfEachKind) {
     HealthRecord record;
-    bridge::HealthReport ok;
+    model::HealthReport ok;
     ok.server_ok = true;
-    bridge::HealthReport failed;
+    model::HealthReport failed;
     failed.server_error = "HTTP 503";
     apply_report(record, ok, at(1s));
     apply_report(record, failed, at(2s));
@@ -64,16 +64,19 @@ TEST(HealthRecord, PrintOutcomesKeepTheLastOfEachKind) {
 
 TEST(HealthRecord, IsWrittenInTheDocumentedLayoutAndReadBack) {
     HealthRecord record = serving_record();
+    record.alive_at = noon() + 4min;
+    record.tickets_late = 2;
     record.server_last_failure = Failure{noon() + 1s + 250ms, "sem resposta em 10 s"};
     record.printer =
         PrinterHealth{"EPSON TM-T20", "warning", {"media-low"}, "Pouco papel", noon() + 2min};
     const Json json = to_json(record);
     EXPECT_EQ(json.dump(),
               R"({"version":"1.0.1","pid":4242,"started_at":"2026-05-06T12:00:00.000Z",)"
+              R"("alive_at":"2026-05-06T12:04:00.000Z",)"
               R"("screen":{"name":"attract","since":"2026-05-06T12:00:05.000Z"},)"
               R"("server":{"last_success":"2026-05-06T12:00:04.000Z",)"
               R"("last_failure":{"at":"2026-05-06T12:00:01.250Z","text":"sem resposta em 10 s"}},)"
-              R"("tickets":{"day":"2026-05-06","today":3,"since_start":3},)"
+              R"("tickets":{"day":"2026-05-06","today":3,"since_start":3,"late":2},)"
               R"("print":{"last_success":"2026-05-06T12:03:00.000Z","last_failure":null},)"
               R"("printer":{"name":"EPSON TM-T20","state":"warning","reasons":["media-low"],)"
               R"("message":"Pouco papel","checked_at":"2026-05-06T12:02:00.000Z"}})");
@@ -84,6 +87,15 @@ TEST(HealthRecord, IsWrittenInTheDocumentedLayoutAndReadBack) {
     const auto fresh = health_record_from_json(to_json(HealthRecord{}));
     ASSERT_TRUE(fresh) << fresh.error();
     EXPECT_EQ(fresh.value().screen, "") << "a page that has not reported has no screen";
+
+    // A record an older kiosk wrote, before the heartbeat and late tickets.
+    Json older = json;
+    older.erase("alive_at");
+    older["tickets"].erase("late");
+    const auto read_older = health_record_from_json(older);
+    ASSERT_TRUE(read_older) << read_older.error();
+    EXPECT_EQ(read_older.value().alive_at, record.started_at);
+    EXPECT_EQ(read_older.value().tickets_late, 0U);
 }
 
 TEST(HealthRecord, ReadingNamesTheFirstFieldThatIsWrong) {

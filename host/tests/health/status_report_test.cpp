@@ -12,11 +12,16 @@ namespace {
 
 using namespace testing;
 
+// A kiosk seen running `now_after_noon`; its heartbeat a few seconds old
+// unless the record says otherwise.
 StatusFacts running(HealthRecord record, std::chrono::milliseconds now_after_noon = 10min) {
     StatusFacts facts;
     facts.running = true;
-    facts.record = std::move(record);
     facts.now = at(now_after_noon);
+    if (record.alive_at == TimePoint{}) {
+        record.alive_at = facts.now.at - 3s;
+    }
+    facts.record = std::move(record);
     return facts;
 }
 
@@ -117,13 +122,25 @@ TEST(Judge, TellsHealthyFromNot) {
          Verdict::Kind::unhealthy,
          {"the last print failed (2026-05-06 12:04:00: Erro ao enviar para impressora (lp "
           "fallback): lp: boom)"}},
-        {"printer unavailable",
+        {"printer unavailable, with its reasons",
          [](StatusFacts& f) {
-             f.record->printer = PrinterHealth{
-                 "Recibo", "unavailable", {"offline-report"}, "Impressora desligada", noon()};
+             f.record->printer = PrinterHealth{"Recibo",
+                                               "unavailable",
+                                               {"offline", "jobs-waiting"},
+                                               "Impressora desligada",
+                                               noon()};
          },
          Verdict::Kind::unhealthy,
-         {"printer Recibo is unavailable: Impressora desligada"}},
+         {"printer Recibo is unavailable (offline, jobs-waiting): Impressora desligada"}},
+        {"heartbeat within its limit",
+         [](StatusFacts& f) { f.record->alive_at = noon() + 9min + 40s; },
+         Verdict::Kind::healthy,
+         {}},
+        {"frozen: no heartbeat for 25 s",
+         [](StatusFacts& f) { f.record->alive_at = noon() + 9min + 35s; },
+         Verdict::Kind::unhealthy,
+         {"no sign of life for 25 s (heartbeat 2026-05-06 12:09:35): the kiosk or its page is "
+          "frozen"}},
         {"printer warns: still healthy",
          [](StatusFacts& f) {
              f.record->printer = PrinterHealth{"Recibo", "warning", {}, "", noon()};
@@ -160,18 +177,21 @@ TEST(StatusText, ShowsTheVerdictItsReasonsAndTheRecord) {
     facts.record->server_last_failure = Failure{noon() + 5min, "sem resposta em 10 s"};
     facts.record->printer =
         PrinterHealth{"Recibo", "warning", {"media-low"}, "Pouco papel", noon() + 6min};
+    facts.record->tickets_late = 1;
     EXPECT_EQ(status_text(facts, judge(facts)),
               "Turnora Totem 1.0.1: NOT healthy\n"
               "  problem: the last request to the central server failed (2026-05-06 12:05:00: "
               "sem resposta em 10 s)\n"
-              "  warning: printer Recibo is warning: Pouco papel\n"
+              "  warning: printer Recibo is warning (media-low): Pouco papel\n"
               "  running since    2026-05-06 12:00:00 (pid 4242)\n"
               "  screen           attract loop, since 2026-05-06 12:00:05\n"
               "  central server   last success 2026-05-06 12:00:04; last failure 2026-05-06 "
               "12:05:00: sem resposta em 10 s\n"
-              "  tickets          3 today, 3 since start\n"
+              "  tickets          3 today, 3 since start, 1 issued after the page had stopped "
+              "waiting\n"
               "  printing         last success 2026-05-06 12:03:00; last failure never\n"
-              "  printer          Recibo: warning (Pouco papel), checked 2026-05-06 12:06:00\n");
+              "  printer          Recibo: warning (Pouco papel), checked 2026-05-06 12:06:00\n"
+              "  heartbeat        2026-05-06 12:09:57\n");
 
     StatusFacts stopped = running(serving_record(), 24h);
     stopped.now.day = "2026-05-07";
@@ -186,6 +206,7 @@ TEST(StatusPrometheus, FollowsTheTextExpositionFormat) {
     StatusFacts facts = running(serving_record());
     facts.record->print_last_failure = Failure{noon() + 1s + 500ms, "WritePrinter falhou"};
     facts.record->printer = PrinterHealth{"Caixa \"1\"\\A", "ready", {}, "", noon()};
+    facts.record->alive_at = noon() + 9min + 58s;
     EXPECT_EQ(status_prometheus(facts, judge(facts)),
               "# HELP turnora_totem_up 1 when the kiosk is running.\n"
               "# TYPE turnora_totem_up gauge\n"
@@ -209,6 +230,14 @@ TEST(StatusPrometheus, FollowsTheTextExpositionFormat) {
               "# HELP turnora_totem_tickets_issued_total Tickets issued since the kiosk started.\n"
               "# TYPE turnora_totem_tickets_issued_total counter\n"
               "turnora_totem_tickets_issued_total 3\n"
+              "# HELP turnora_totem_tickets_late_total Tickets the central server issued after "
+              "the page had stopped waiting for them.\n"
+              "# TYPE turnora_totem_tickets_late_total counter\n"
+              "turnora_totem_tickets_late_total 0\n"
+              "# HELP turnora_totem_heartbeat_timestamp_seconds When the kiosk's main loop last "
+              "turned with its page answering.\n"
+              "# TYPE turnora_totem_heartbeat_timestamp_seconds gauge\n"
+              "turnora_totem_heartbeat_timestamp_seconds 1778069398.000\n"
               "# HELP turnora_totem_server_last_success_timestamp_seconds When a request to the "
               "central server last succeeded.\n"
               "# TYPE turnora_totem_server_last_success_timestamp_seconds gauge\n"
@@ -221,9 +250,25 @@ TEST(StatusPrometheus, FollowsTheTextExpositionFormat) {
               "last failed.\n"
               "# TYPE turnora_totem_print_last_failure_timestamp_seconds gauge\n"
               "turnora_totem_print_last_failure_timestamp_seconds 1778068801.500\n"
-              "# HELP turnora_totem_printer_state The receipt printer's state when last checked.\n"
+              "# HELP turnora_totem_printer_state The receipt printer's state when last checked, "
+              "one sample per reason.\n"
               "# TYPE turnora_totem_printer_state gauge\n"
-              "turnora_totem_printer_state{printer=\"Caixa \\\"1\\\"\\\\A\",state=\"ready\"} 1\n");
+              "turnora_totem_printer_state{printer=\"Caixa \\\"1\\\"\\\\A\",state=\"ready\"} 1\n"
+              "# HELP turnora_totem_printer_checked_timestamp_seconds When the receipt printer was "
+              "last checked.\n"
+              "# TYPE turnora_totem_printer_checked_timestamp_seconds gauge\n"
+              "turnora_totem_printer_checked_timestamp_seconds 1778068800.000\n");
+
+    facts.record->printer =
+        PrinterHealth{"Recibo", "unavailable", {"offline", "jobs-waiting"}, "", noon()};
+    const std::string unavailable = status_prometheus(facts, judge(facts));
+    EXPECT_NE(
+        unavailable.find("turnora_totem_printer_state{printer=\"Recibo\",state=\"unavailable\","
+                         "reason=\"offline\"} 1\n"
+                         "turnora_totem_printer_state{printer=\"Recibo\",state=\"unavailable\","
+                         "reason=\"jobs-waiting\"} 1\n"),
+        std::string::npos)
+        << unavailable;
 
     StatusFacts stopped = running(serving_record());
     stopped.running = false;

@@ -14,8 +14,10 @@
 namespace turnora::platform {
 namespace {
 
+using testing::FakePorts;
 using testing::ScriptedRunner;
 using testing::ScriptedScheduler;
+using namespace std::chrono_literals;
 using Lines = std::vector<std::string>;
 
 const std::vector<std::uint8_t> kTicket{0x1B, 0x40, 0x41, 0x00, 0xFF, 0x1D, 0x56, 0x41, 0x10};
@@ -27,7 +29,7 @@ class CupsPrinting : public ::testing::Test {
         CupsPrintSystem system(scheduler, runner, {.delivery = std::chrono::milliseconds(60'000)});
         return system.print_raw(printer, {"Turnora Ticket", kTicket, kFile}, collect());
     }
-    Result<std::vector<bridge::PrinterInfo>> list() {
+    Result<std::vector<model::PrinterInfo>> list() {
         CupsPrintSystem system(scheduler, runner);
         return system.list_printers(collect());
     }
@@ -46,14 +48,122 @@ TEST_F(CupsPrinting, RawJobThatTheSchedulerTakesOrRefuses) {
     EXPECT_EQ(log, Lines{"[print_ticket] sent raw to printer via cupsWriteRequestData (written 9 "
                          "bytes)"});
 
-    // A refusal once the queue is found ends the command: no fallback.
+    // A refusal once the queue is found ends the command: no fallback. The
+    // scheduler's own words say why, when it gave them.
     log.clear();
-    scheduler->job = {RawJobOutcome::Outcome::refused, "cupsGetResponse"};
+    scheduler->job = {RawJobOutcome::Outcome::refused, "cupsGetResponse", 0,
+                      "Too many active jobs."};
     const Status refused = print(std::string("Balcao"));
     ASSERT_FALSE(refused.is_ok());
-    EXPECT_EQ(refused.error(), "cupsGetResponse falhou");
-    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(refused.error(), "Erro ao imprimir: o CUPS recusou a senha: Too many active jobs.");
+    EXPECT_EQ(log, Lines{"[print_ticket] cupsGetResponse falhou: Too many active jobs."});
     EXPECT_TRUE(runner->commands.empty());
+
+    scheduler->job = {RawJobOutcome::Outcome::refused, "cupsWriteRequestData", 0, ""};
+    EXPECT_EQ(print(std::string("Balcao")).error(), "cupsWriteRequestData falhou");
+}
+
+// A ticket is printed once the scheduler has finished its job; one it ends
+// otherwise, or has not finished in time, fails. A job given up on is
+// cancelled when something else keeps the printer from printing (it would
+// print later for nobody), and left as the sign of a printer that takes no
+// work when nothing else tells.
+TEST_F(CupsPrinting, ATicketPrintsOnceItsJobIsFinished) {
+    struct Case {
+        const char* what;
+        JobLookup lookup;
+        int printer_state;  // IPP printer-state when the job is given up on
+        std::string failure;
+        std::vector<int> cancelled;
+    };
+    const std::vector<Case> cases{
+        {"finished", {JobLookup::Outcome::found, 9}, 3, "", {}},
+        {"forgotten by the scheduler", {JobLookup::Outcome::unknown, 0}, 3, "", {}},
+        {"aborted",
+         {JobLookup::Outcome::found, 8},
+         3,
+         "Erro ao imprimir: o trabalho 12 em Balcao terminou sem imprimir (aborted)",
+         {}},
+        {"cancelled",
+         {JobLookup::Outcome::found, 7},
+         3,
+         "Erro ao imprimir: o trabalho 12 em Balcao terminou sem imprimir (canceled)",
+         {}},
+        {"pending in a stopped queue",
+         {JobLookup::Outcome::found, 3},
+         5,
+         "Erro ao imprimir: a impressora Balcao não recebeu a senha em 1 s",
+         {12}},
+        {"processing for a printer that takes nothing",
+         {JobLookup::Outcome::found, 5},
+         4,
+         "Erro ao imprimir: a impressora Balcao não recebeu a senha em 1 s",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scheduler->lookup = c.lookup;
+        scheduler->state.printer_state = c.printer_state;
+        scheduler->cancelled.clear();
+        log.clear();
+        CupsPrintSystem system(scheduler, runner, {.reach = 300ms});
+        const Status printed =
+            system.print_raw(std::string("Balcao"), {"Turnora Ticket", kTicket, kFile}, collect());
+        if (c.failure.empty()) {
+            EXPECT_TRUE(printed.is_ok()) << printed.error();
+        } else {
+            ASSERT_FALSE(printed.is_ok());
+            EXPECT_EQ(printed.error(), c.failure);
+        }
+        EXPECT_EQ(scheduler->cancelled, c.cancelled);
+    }
+    EXPECT_EQ(log.back(),
+              "[print_ticket] job 12 on Balcao not printed in time; left in its queue, the one "
+              "sign that the printer takes no work (it prints once the printer does)");
+}
+
+// The status counts every job on the queue, whoever sent it: one not finished
+// after a few seconds means the printer takes no work. The queue's network
+// printer is asked itself while nothing prints.
+TEST_F(CupsPrinting, StatusFromTheQueueItsJobsAndItsPrinter) {
+    auto ports = std::make_shared<FakePorts>();
+    CupsPrintSystem system(scheduler, runner, {}, nullptr, ports);
+    scheduler->state.name = "Recibo";
+    scheduler->state.device_uri = "socket://192.0.2.10";
+    const auto status = [&] { return system.printer_status(std::string("Recibo")).reasons; };
+
+    ports->answers["tcp://192.0.2.10:9100"] = {0x12, 0x12, 0x12};
+    EXPECT_EQ(status(), Lines{});
+    EXPECT_EQ(ports->opened, Lines{"tcp://192.0.2.10:9100"});
+
+    ports->answers["tcp://192.0.2.10:9100"] = {0x1A, 0x32, 0x72};
+    EXPECT_EQ(status(), Lines{"media-empty"});
+    ports->answers.clear();
+    EXPECT_EQ(status(), Lines{}) << "a printer without ESC/POS status is there: that is all";
+    ports->refuse_open = "Connection refused";
+    EXPECT_EQ(status(), Lines{"offline"});
+
+    ports->opened.clear();
+    scheduler->unfinished = std::vector<UnfinishedJob>{{7, 5, 1s}};
+    EXPECT_EQ(status(), Lines{}) << "a job under way is no sign yet";
+    EXPECT_TRUE(ports->opened.empty()) << "the printer is not asked while it prints";
+    scheduler->unfinished = std::vector<UnfinishedJob>{{7, 5, 5s}};
+    EXPECT_EQ(status(), (Lines{"jobs-waiting", "offline"}));
+    scheduler->unfinished = std::vector<UnfinishedJob>{{7, 5, 5s}, {8, 3, 0s}};
+    EXPECT_EQ(status(), Lines{"jobs-waiting"});
+
+    // A stopped queue is reason enough; its printer is not asked.
+    ports->opened.clear();
+    scheduler->unfinished = std::vector<UnfinishedJob>{};
+    scheduler->state.printer_state = 5;
+    EXPECT_EQ(status(), Lines{"stopped"});
+    EXPECT_TRUE(ports->opened.empty());
+
+    // Devices the kiosk cannot reach itself are not asked.
+    scheduler->state.printer_state = 3;
+    scheduler->state.device_uri = "usb://EPSON/TM-T20?serial=1";
+    EXPECT_EQ(status(), Lines{});
+    EXPECT_TRUE(ports->opened.empty());
 }
 
 TEST_F(CupsPrinting, QueueThatCannotBeFoundTakesLp) {
@@ -73,7 +183,8 @@ TEST_F(CupsPrinting, QueueThatCannotBeFoundTakesLp) {
          "Erro ao enviar para impressora (lp fallback): tempo esgotado após 60 s"},
     };
     const std::string name = "Caixa \"1\" & 2";
-    scheduler->job = {RawJobOutcome::Outcome::no_queue, "The printer or class does not exist."};
+    scheduler->job = {RawJobOutcome::Outcome::no_queue, "The printer or class does not exist.", 0,
+                      ""};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failure);
         runner->reset();
@@ -139,7 +250,7 @@ TEST_F(CupsPrinting, NoPrinterNamedGoesToTheDefaultDestinationThroughLp) {
 TEST_F(CupsPrinting, SchedulerThatDoesNotAnswerIsTheFailureWithoutLp) {
     // lp would only ask the same scheduler, and blame the printer.
     scheduler->job = {RawJobOutcome::Outcome::unreachable,
-                      "/run/cups/cups.sock: tempo esgotado após 30 s", 0};
+                      "/run/cups/cups.sock: tempo esgotado após 30 s", 0, ""};
     const Status named = print(std::string("Balcao"));
     ASSERT_FALSE(named.is_ok());
     EXPECT_EQ(named.error(),
@@ -191,7 +302,7 @@ TEST_F(CupsPrinting, ListingSpeaksOfItsOwnTool) {
         QueueListing::Outcome::listed, "", {{"Balcao", false}, {"Recep\xE7\xE3o", true}}};
     const auto listed = list();
     ASSERT_TRUE(listed.is_ok()) << listed.error();
-    EXPECT_EQ(listed.value(), (std::vector<bridge::PrinterInfo>{
+    EXPECT_EQ(listed.value(), (std::vector<model::PrinterInfo>{
                                   {"Balcao", false}, {"Recep\xEF\xBF\xBD\xEF\xBF\xBDo", true}}));
     EXPECT_EQ(log, (Lines{"[Linux] Listando destinos CUPS",
                           "[Linux] Impressora encontrada: Balcao (default: false)",

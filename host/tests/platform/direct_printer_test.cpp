@@ -11,12 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "doubles.h"
+#include "platform/device_uri.h"
 #include "platform/native.h"
 
 namespace turnora::platform {
 namespace {
 
 using Lines = std::vector<std::string>;
+using testing::FakePorts;
 
 TEST(DirectPrinterNames, OnlyUsbPrintersTcpAddressesAndTheOperatorsDevices) {
     const std::vector<std::string> configured{"/dev/ttyUSB0", "/etc/passwd", "/dev/../etc/passwd"};
@@ -104,58 +107,46 @@ TEST(DirectPrinterNames, SettingsFileFirstThenTheEnvironmentEachRefusalNamingIts
     EXPECT_EQ(configured_direct_printers("", [](std::string_view) {}), Lines{});
 }
 
-// A port whose printers answer as `states` says ("-" for a printer that does
-// not answer) and record what they are sent.
-struct FakePorts final : DirectPorts {
-    std::map<std::string, std::vector<std::uint8_t>> answers;  // name -> DLE EOT 1, 2, 4
-    std::map<std::string, std::vector<std::uint8_t>> written;
-    std::vector<std::string> usb{"/dev/usb/lp0"};
-    std::string refuse_open;  // the system's words when opening fails
-    std::string refuse_write;
-    std::vector<std::string> opened;
-
-    struct Link final : DirectLink {
-        FakePorts* ports;
-        std::string name;
-        Link(FakePorts* p, std::string n) : ports(p), name(std::move(n)) {}
-        Status write_all(std::span<const std::uint8_t> bytes,
-                         const Deadline& /*deadline*/) override {
-            if (!ports->refuse_write.empty()) {
-                return Status::fail(ports->refuse_write);
-            }
-            ports->written[name].assign(bytes.begin(), bytes.end());
-            return ok_status();
-        }
-        std::optional<std::uint8_t> ask(StatusRequest request,
-                                        std::chrono::milliseconds /*bound*/) override {
-            const auto found = ports->answers.find(name);
-            if (found == ports->answers.end()) {
-                return std::nullopt;
-            }
-            const std::size_t at = request == StatusRequest::printer         ? 0
-                                   : request == StatusRequest::offline_cause ? 1
-                                                                             : 2;
-            return found->second.at(at);
-        }
+TEST(DeviceProbe, NetworkPrintersBehindAQueueAreAskedAtTheirAddress) {
+    const struct {
+        std::string_view uri;
+        std::optional<DeviceProbe> probe;
+    } cases[] = {
+        {"socket://192.0.2.10",
+         DeviceProbe{{DirectAddress::Kind::tcp, "tcp://192.0.2.10:9100", "", "192.0.2.10", 9100},
+                     true}},
+        {"socket://printer.local:9101?waiteof=false",
+         DeviceProbe{
+             {DirectAddress::Kind::tcp, "tcp://printer.local:9101", "", "printer.local", 9101},
+             true}},
+        {"ipp://user:pw@[2001:db8::5]/ipp/print",
+         DeviceProbe{{DirectAddress::Kind::tcp, "tcp://[2001:db8::5]:631", "", "2001:db8::5", 631},
+                     false}},
+        {"ipps://p.example:443/ipp",
+         DeviceProbe{{DirectAddress::Kind::tcp, "tcp://p.example:443", "", "p.example", 443},
+                     false}},
+        {"lpd://192.0.2.11/queue",
+         DeviceProbe{{DirectAddress::Kind::tcp, "tcp://192.0.2.11:515", "", "192.0.2.11", 515},
+                     false}},
+        {"usb://EPSON/TM-T20?serial=1", std::nullopt},
+        {"dnssd://Printer._ipp._tcp.local/", std::nullopt},
+        {"serial:/dev/ttyS0?baud=9600", std::nullopt},
+        {"file:///dev/null", std::nullopt},
+        {"socket://", std::nullopt},
+        {"socket://host:99999", std::nullopt},
+        {"", std::nullopt},
     };
-
-    Result<std::unique_ptr<DirectLink>> open(const DirectAddress& address,
-                                             std::chrono::milliseconds /*bound*/) override {
-        opened.push_back(address.name);
-        if (!refuse_open.empty()) {
-            return Result<std::unique_ptr<DirectLink>>::fail(address.name + ": " + refuse_open);
-        }
-        return Result<std::unique_ptr<DirectLink>>::ok(std::make_unique<Link>(this, address.name));
+    for (const auto& c : cases) {
+        EXPECT_EQ(device_probe(c.uri), c.probe) << c.uri;
     }
-    std::vector<std::string> usb_printers() override { return usb; }
-};
+}
 
 // The print system behind the direct printers: answers for everything else.
 struct Behind final : PrintSystem {
-    Result<std::vector<bridge::PrinterInfo>> printers =
-        Result<std::vector<bridge::PrinterInfo>>::ok({{"Recibo", true}});
+    Result<std::vector<model::PrinterInfo>> printers =
+        Result<std::vector<model::PrinterInfo>>::ok({{"Recibo", true}});
     std::vector<std::optional<std::string>> printed;
-    Result<std::vector<bridge::PrinterInfo>> list_printers(const LogSink& /*log*/) override {
+    Result<std::vector<model::PrinterInfo>> list_printers(const LogSink& /*log*/) override {
         return printers;
     }
     Status print_raw(const std::optional<std::string>& printer, const RawDocument& /*document*/,
@@ -190,17 +181,17 @@ class Direct : public ::testing::Test {
 TEST_F(Direct, ListsTheQueuesThenTheUsbPrintersThenTheOperatorsOnes) {
     const auto printers = system().list_printers(collect());
     ASSERT_TRUE(printers.is_ok());
-    EXPECT_EQ(printers.value(), (std::vector<bridge::PrinterInfo>{{"Recibo", true},
-                                                                  {"/dev/usb/lp0", false},
-                                                                  {"tcp://10.0.0.5:9100", false},
-                                                                  {"/dev/ttyS0", false}}));
+    EXPECT_EQ(printers.value(), (std::vector<model::PrinterInfo>{{"Recibo", true},
+                                                                 {"/dev/usb/lp0", false},
+                                                                 {"tcp://10.0.0.5:9100", false},
+                                                                 {"/dev/ttyS0", false}}));
     EXPECT_EQ(log, (Lines{"[direct] Impressora direta encontrada: /dev/usb/lp0",
                           "[direct] Impressora direta encontrada: tcp://10.0.0.5:9100",
                           "[direct] Impressora direta encontrada: /dev/ttyS0"}));
 
     // Without CUPS the direct printers are still listed; with none, the failure stands.
     log.clear();
-    behind->printers = Result<std::vector<bridge::PrinterInfo>>::fail(
+    behind->printers = Result<std::vector<model::PrinterInfo>>::fail(
         "Erro ao conectar ao CUPS: /run/cups/cups.sock: No such file or directory");
     const auto without_cups = system().list_printers(collect());
     ASSERT_TRUE(without_cups.is_ok());
@@ -215,8 +206,10 @@ TEST_F(Direct, ListsTheQueuesThenTheUsbPrintersThenTheOperatorsOnes) {
 }
 
 TEST_F(Direct, WritesDirectNamesItselfAndHandsTheRestOn) {
+    ports->answers["tcp://10.0.0.5:9100"] = {0x12, 0x12, 0x12};
     ASSERT_TRUE(print(std::string("tcp://10.0.0.5:9100")).is_ok());
     EXPECT_EQ(ports->written["tcp://10.0.0.5:9100"], kTicket);
+    EXPECT_EQ(ports->ended, Lines{"tcp://10.0.0.5:9100"});
     EXPECT_EQ(log,
               Lines{"[print_ticket] sent raw to printer tcp://10.0.0.5:9100 (written 9 bytes)"});
 
@@ -247,6 +240,40 @@ TEST_F(Direct, FailureTextsNameThePrinterAndTheCause) {
     ASSERT_FALSE(stuck.is_ok());
     EXPECT_EQ(stuck.error(),
               "Erro ao enviar para impressora direta: /dev/usb/lp0: tempo esgotado após 30 s");
+}
+
+// A ticket is printed only when the printer answers after it, with nothing in
+// the way: bytes that fit in the connection's buffers prove nothing.
+TEST_F(Direct, ATicketCountsOnlyWhenThePrinterTookIt) {
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> answers;  // DLE EOT 1, 2, 4; none: silent after the ticket
+        std::string failure;                // empty: printed
+    } cases[] = {
+        {"all well", {0x12, 0x12, 0x12}, ""},
+        {"paper near its end", {0x12, 0x12, 0x1E}, ""},
+        {"silent after the ticket (reset, closed, not reading)",
+         {},
+         "a impressora não confirmou o recebimento da senha (sem resposta depois do envio)"},
+        {"paper ran out", {0x1A, 0x32, 0x72}, "a impressora não imprimiu a senha (media-empty)"},
+        {"cover opened", {0x1A, 0x16, 0x12}, "a impressora não imprimiu a senha (cover-open)"},
+        {"offline", {0x1A, 0x12, 0x12}, "a impressora não imprimiu a senha (offline)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ports->answers.clear();
+        if (!c.answers.empty()) {
+            ports->answers["/dev/usb/lp0"] = c.answers;
+        }
+        const Status printed = print(std::string("/dev/usb/lp0"));
+        if (c.failure.empty()) {
+            EXPECT_TRUE(printed.is_ok()) << printed.error();
+        } else {
+            ASSERT_FALSE(printed.is_ok());
+            EXPECT_EQ(printed.error(),
+                      "Erro ao enviar para impressora direta: /dev/usb/lp0: " + c.failure);
+        }
+    }
 }
 
 TEST_F(Direct, StatusFromThePrintersOwnAnswers) {

@@ -1,6 +1,7 @@
 // The jobs the kiosk sent and what became of them, with a clock the test
-// moves: when a job counts as waiting, how long a failure shows, when each job
-// is looked at, and the bounds.
+// moves: how long a failure shows, when each job is looked at, and the
+// bounds. (A job waiting too long is the scheduler's to tell: it counts the
+// jobs of every sender.)
 #include "platform/job_ledger.h"
 
 #include <gtest/gtest.h>
@@ -16,38 +17,25 @@ using Reasons = std::vector<std::string>;
 
 class Ledger : public ::testing::Test {
   protected:
-    JobLedger ledger{{.followed = 3, .waiting_after = 30s, .first_look = 500ms, .longest_gap = 4s}};
+    JobLedger ledger{{.followed = 3, .first_look = 500ms, .longest_gap = 4s}};
     JobLedger::TimePoint t0 = JobLedger::Clock::now();
 };
-
-TEST_F(Ledger, AJobNotPrintedAfterThirtySecondsIsWaiting) {
-    ledger.sent(7, "Recibo", t0);
-    EXPECT_EQ(ledger.reasons("Recibo", t0 + 29s), Reasons{});
-    EXPECT_EQ(ledger.reasons("Recibo", t0 + 30s), Reasons{"jobs-waiting"});
-    EXPECT_EQ(ledger.reasons("Balcao", t0 + 30s), Reasons{}) << "another printer's job";
-
-    EXPECT_EQ(ledger.observed(7, JobPhase::waiting, t0 + 31s), std::nullopt);
-    EXPECT_EQ(ledger.reasons("Recibo", t0 + 31s), Reasons{"jobs-waiting"});
-    EXPECT_EQ(ledger.observed(7, JobPhase::completed, t0 + 40s), std::nullopt);
-    EXPECT_EQ(ledger.reasons("Recibo", t0 + 40s), Reasons{});
-    EXPECT_EQ(ledger.next_look(), std::nullopt) << "a printed job is no longer followed";
-}
 
 TEST_F(Ledger, AFailedJobShowsUntilALaterJobPrints) {
     ledger.sent(7, "Recibo", t0);
     EXPECT_EQ(ledger.observed(7, JobPhase::aborted, t0 + 1s),
               "[print_ticket] job 7 on Recibo ended aborted");
-    EXPECT_EQ(ledger.reasons("Recibo", t0 + 1s), Reasons{"job-aborted"});
+    EXPECT_EQ(ledger.reasons("Recibo"), Reasons{"job-aborted"});
 
     ledger.sent(8, "Recibo", t0 + 2s);
     EXPECT_EQ(ledger.observed(8, JobPhase::canceled, t0 + 3s),
               "[print_ticket] job 8 on Recibo ended canceled");
-    EXPECT_EQ(ledger.reasons("Recibo", t0 + 3s), Reasons{"job-canceled"}) << "the latest failure";
+    EXPECT_EQ(ledger.reasons("Recibo"), Reasons{"job-canceled"}) << "the latest failure";
 
     ledger.sent(9, "Recibo", t0 + 4s);
     EXPECT_EQ(ledger.observed(9, JobPhase::completed, t0 + 5s),
               "[print_ticket] job 9 on Recibo printed; the printer prints again");
-    EXPECT_EQ(ledger.reasons("Recibo", t0 + 5s), Reasons{});
+    EXPECT_EQ(ledger.reasons("Recibo"), Reasons{});
 }
 
 TEST_F(Ledger, AStoppedJobIsLoggedOnceAndStillFollowed) {
@@ -55,11 +43,10 @@ TEST_F(Ledger, AStoppedJobIsLoggedOnceAndStillFollowed) {
     EXPECT_EQ(ledger.observed(7, JobPhase::stopped, t0 + 1s),
               "[print_ticket] job 7 on Recibo stopped (its queue is stopped)");
     EXPECT_EQ(ledger.observed(7, JobPhase::stopped, t0 + 2s), std::nullopt);
-    EXPECT_EQ(ledger.reasons("Recibo", t0 + 2s), Reasons{"job-stopped"});
-    EXPECT_EQ(ledger.reasons("Recibo", t0 + 30s), (Reasons{"jobs-waiting", "job-stopped"}));
+    EXPECT_EQ(ledger.reasons("Recibo"), Reasons{"job-stopped"});
     // The queue is started again and the job prints after all.
     EXPECT_NE(ledger.observed(7, JobPhase::completed, t0 + 31s), std::nullopt);
-    EXPECT_EQ(ledger.reasons("Recibo", t0 + 31s), Reasons{});
+    EXPECT_EQ(ledger.reasons("Recibo"), Reasons{});
 }
 
 TEST_F(Ledger, LooksAtEachJobLessOftenTheLongerItWaits) {
@@ -96,15 +83,15 @@ TEST_F(Ledger, FollowsABoundedNumberOfJobs) {
     ledger.observed(6, JobPhase::aborted, t0);
     ledger.sent(7, "P3", t0);
     ledger.observed(7, JobPhase::aborted, t0);
-    EXPECT_EQ(ledger.reasons("Recibo", t0), Reasons{});
-    EXPECT_EQ(ledger.reasons("P3", t0), Reasons{"job-aborted"});
+    EXPECT_EQ(ledger.reasons("Recibo"), Reasons{});
+    EXPECT_EQ(ledger.reasons("P3"), Reasons{"job-aborted"});
 }
 
 TEST_F(Ledger, AJobThePrintSystemForgotIsLetGoQuietly) {
     ledger.sent(7, "Recibo", t0);
     EXPECT_EQ(ledger.observed(7, JobPhase::gone, t0 + 1s), std::nullopt);
     EXPECT_EQ(ledger.next_look(), std::nullopt);
-    EXPECT_EQ(ledger.reasons("Recibo", t0 + 60s), Reasons{});
+    EXPECT_EQ(ledger.reasons("Recibo"), Reasons{});
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 namespace turnora::platform {
 namespace {
 
-using bridge::PrinterInfo;
+using model::PrinterInfo;
 using Lines = std::vector<std::string>;
 using Printers = std::vector<PrinterInfo>;
 

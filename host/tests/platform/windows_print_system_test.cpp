@@ -184,7 +184,7 @@ TEST_F(WindowsPrinting, ListingRunsGetPrinterAndReadsItsOutput) {
     const auto printers =
         system.list_printers([this](std::string_view line) { log.emplace_back(line); });
     ASSERT_TRUE(printers.is_ok()) << printers.error();
-    EXPECT_EQ(printers.value(), (std::vector<bridge::PrinterInfo>{{"EPSON TM-T20", true}}));
+    EXPECT_EQ(printers.value(), (std::vector<model::PrinterInfo>{{"EPSON TM-T20", true}}));
     ASSERT_EQ(runner->commands.size(), 1U);
     EXPECT_EQ(runner->commands[0].program, "powershell");
     EXPECT_EQ(runner->bounds[0], std::chrono::seconds(20));

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "bridge/print_ticket_payload.h"
 #include "common/app_handle.h"
+#include "model/print_ticket_payload.h"
 #include "printing/logo_lookup.h"
 #include "printing/printing_service.h"
 
@@ -36,8 +36,8 @@ constexpr const char* kPayloadAsArray =
     R"([null, 42, 7, "P007", "Emissão de RG", "#0af", "Prioritário", "Unidade Centro",
         "Prefeitura", "2024-05-01 14:05:09", "https://fila.example.org/t/42"])";
 
-bridge::PrintTicketPayload payload() {
-    bridge::PrintTicketPayload p;
+model::PrintTicketPayload payload() {
+    model::PrintTicketPayload p;
     p.ticket_id = 42;
     p.ticket_number = 7;
     p.ticket_label = "P007";

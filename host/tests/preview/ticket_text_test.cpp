@@ -43,8 +43,8 @@ std::string printed_text(const std::vector<std::uint8_t>& bytes) {
     return text;
 }
 
-bridge::PrintTicketPayload payload(const std::function<std::string(const std::string&)>& field) {
-    bridge::PrintTicketPayload p;
+model::PrintTicketPayload payload(const std::function<std::string(const std::string&)>& field) {
+    model::PrintTicketPayload p;
     p.printer_name = field("Caixa");
     p.ticket_id = 5;
     p.ticket_number = 12;
@@ -54,7 +54,7 @@ bridge::PrintTicketPayload payload(const std::function<std::string(const std::st
     p.priority_name = field("Prioritario");
     p.unit_name = field("Centro");
     p.workspace_name = field("Prefeitura");
-    p.created_at = field("agora");  // not a time: printed as given
+    p.created_at = field("agora");  // not a time: printed as dashes, never as given
     return p;
 }
 
@@ -70,7 +70,7 @@ TEST(TicketText, ControlCharactersInEveryFieldArePrintedAsQuestionMarks) {
     const std::string text = printed_text(dirty);
     for (const std::string& shown :
          {"Centro" + q + "Centro", "* PRIORITARIO" + q + "PRIORITARIO", "A012" + q + "A012",
-          "Exames" + q + "Exames", "agora" + q + "agora"}) {
+          "Exames" + q + "Exames" + " - emitida as --:--"}) {
         EXPECT_NE(text.find(shown), std::string::npos) << shown << " in " << text;
     }
     // The command bytes are the document's own: as many as in a plain ticket.

@@ -31,6 +31,20 @@ expect 0 '{"ok": {"name":"Inexistente","state":"unavailable","reasons":["unknown
   -- invoke get_printer_status '{"printer_name": "Inexistente"}'
 expect 2 '' -- printer-status Balcao Recepcao
 
+# A job that a printer switched off does not take, sent by another program,
+# makes the queue unavailable for turnora-ctl too once it has waited a few
+# seconds: the scheduler keeps the jobs of every sender.
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+lpadmin -p Desligada -E -v "socket://127.0.0.1:$port"
+printf 'ticket\n' | lp -d Desligada -o raw >/dev/null
+sleep 6
+expect 1 $'Desligada: indisponível (offline, jobs-waiting)\nA impressora Desligada não responde: verifique se está ligada e conectada.' \
+  -- printer-status Desligada
+cancel -a Desligada
+expect 1 $'Desligada: indisponível (offline)\nA impressora Desligada não responde: verifique se está ligada e conectada.' \
+  -- printer-status Desligada
+lpadmin -x Desligada
+
 # A state that changed is logged once.
 diagnostics=$("$ctl" printer-status Inexistente 2>&1 >/dev/null)
 if [ "$diagnostics" != "[get_printer_status] Inexistente: unavailable (unknown-printer)" ]; then

@@ -74,7 +74,7 @@ TEST_F(CupsDelivery, RawJobBytesArriveUnchanged) {
 }
 
 TEST_F(CupsDelivery, PrintTicketSendsTheComposedTicket) {
-    bridge::PrintTicketPayload payload;
+    model::PrintTicketPayload payload;
     payload.printer_name = "Recepcao";
     payload.ticket_id = 31;
     payload.ticket_number = 12;
@@ -88,13 +88,15 @@ TEST_F(CupsDelivery, PrintTicketSendsTheComposedTicket) {
     const auto expected = build_ticket_bytes(payload, {}, [](std::string_view) {});
 
     const auto capture = next_capture("Recepcao");
-    const PrintingService service(collect(), print_system, {}, [this] { return folder.path(); });
+    const PrintingService service(
+        collect(), print_system, {}, [this] { return folder.path(); },
+        std::make_shared<model::NoHealthRecord>());
     const Status outcome = service.print_ticket(payload);
     ASSERT_TRUE(outcome.is_ok()) << outcome.error();
     ASSERT_TRUE(wait_for(capture));
     EXPECT_EQ(read_bytes(capture), expected);
     EXPECT_EQ(read_bytes(folder.path() / "ticket_31.bin"), expected);
-    EXPECT_EQ(log.front(), "[print_ticket] payload: " + bridge::describe(payload));
+    EXPECT_EQ(log.front(), "[print_ticket] payload: " + model::describe(payload));
 }
 
 TEST_F(CupsDelivery, NoPrinterGoesToTheDefaultDestination) {
@@ -121,23 +123,31 @@ TEST_F(CupsDelivery, UnknownPrinterTakesTheLpFallbackWhichRefusesIt) {
 }
 
 TEST_F(CupsDelivery, LpFallbackDeliversTheBytesUnchanged) {
-    // The scheduler does not find a queue that lp can reach.
+    // The scheduler does not find a queue that lp can reach; it knows the
+    // job lp made.
     struct Lost final : platform::CupsScheduler {
+        platform::LibcupsScheduler real;
         platform::QueueListing list_queues() override { return {}; }
         platform::RawJobOutcome print_raw_job(std::string_view /*queue*/,
                                               std::string_view /*title*/,
                                               std::span<const std::uint8_t> /*bytes*/,
                                               std::chrono::milliseconds /*bound*/) override {
             return {platform::RawJobOutcome::Outcome::no_queue,
-                    "The printer or class does not exist."};
+                    "The printer or class does not exist.", 0, ""};
         }
-        platform::QueueState queue_state(const std::optional<std::string>& /*queue*/,
-                                         std::chrono::milliseconds /*bound*/) override {
-            return {};
+        platform::QueueState queue_state(const std::optional<std::string>& queue,
+                                         std::chrono::milliseconds bound) override {
+            return real.queue_state(queue, bound);
         }
-        platform::JobLookup job_state(int /*job_id*/,
-                                      std::chrono::milliseconds /*bound*/) override {
-            return {};
+        platform::JobLookup job_state(int job_id, std::chrono::milliseconds bound) override {
+            return real.job_state(job_id, bound);
+        }
+        std::optional<std::vector<platform::UnfinishedJob>> unfinished_jobs(
+            const std::string& queue, std::chrono::milliseconds bound) override {
+            return real.unfinished_jobs(queue, bound);
+        }
+        bool cancel_job(int job_id, std::chrono::milliseconds bound) override {
+            return real.cancel_job(job_id, bound);
         }
     };
     platform::CupsPrintSystem lost(std::make_shared<Lost>(), runner);
@@ -164,8 +174,12 @@ TEST_F(CupsDelivery, QueueThatRejectsJobsIsARefusalWithoutFallback) {
     const Status outcome = deliver(bytes, std::string("Balcao"));
     admin("cupsaccept");
     ASSERT_FALSE(outcome.is_ok());
-    EXPECT_EQ(outcome.error(), "cupsGetResponse falhou");
-    EXPECT_EQ(log, Lines{wrote_line()});
+    EXPECT_EQ(outcome.error(),
+              "Erro ao imprimir: o CUPS recusou a senha: Destination \"Balcao\" is not accepting "
+              "jobs.");
+    EXPECT_EQ(log, (Lines{wrote_line(),
+                          "[print_ticket] cupsGetResponse falhou: Destination "
+                          "\"Balcao\" is not accepting jobs."}));
 }
 
 TEST_F(CupsDelivery, SchedulerThatIsDownIsNamedAsSuch) {

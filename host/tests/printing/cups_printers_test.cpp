@@ -12,7 +12,7 @@
 namespace turnora::printing {
 namespace {
 
-using bridge::PrinterInfo;
+using model::PrinterInfo;
 using Lines = std::vector<std::string>;
 
 bool scenario_is(const char* wanted) {
@@ -21,9 +21,9 @@ bool scenario_is(const char* wanted) {
 }
 
 Result<std::vector<PrinterInfo>> list(Lines& log) {
-    const PrintingService service =
-        PrintingService::native([&](std::string_view line) { log.emplace_back(line); },
-                                AppHandle(std::nullopt, std::nullopt));
+    const PrintingService service = PrintingService::native(
+        [&](std::string_view line) { log.emplace_back(line); },
+        AppHandle(std::nullopt, std::nullopt), {}, std::make_shared<model::NoHealthRecord>());
     return service.get_printers();
 }
 

@@ -161,7 +161,7 @@ TEST_F(LogoCacheTest, TicketBytesEqualAnUncachedComposition) {
         }
     }
     write_png("icons/logo.png", 600, 300, 3, rgb);
-    bridge::PrintTicketPayload payload;
+    model::PrintTicketPayload payload;
     payload.ticket_id = 1;
     payload.ticket_number = 1;
     payload.ticket_label = "A001";

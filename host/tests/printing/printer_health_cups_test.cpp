@@ -20,6 +20,7 @@
 
 #include "platform/linux/cups_job_follower.h"
 #include "platform/linux/cups_print_system.h"
+#include "platform/linux/posix_direct_ports.h"
 #include "platform/native.h"
 #include "printing/delivery.h"
 #include "printing/printing_service.h"
@@ -30,7 +31,7 @@
 namespace turnora::printing {
 namespace {
 
-using bridge::PrinterState;
+using model::PrinterState;
 using namespace std::chrono_literals;
 using testing::capture_dir;
 using testing::next_capture;
@@ -73,7 +74,8 @@ class PrinterHealth : public ::testing::Test {
         // serial printer would be.
         return PrintingService::native([this](std::string_view line) { log.emplace_back(line); },
                                        AppHandle(std::nullopt, std::nullopt),
-                                       testing::pty_printer("Usb"));
+                                       testing::pty_printer("Usb"),
+                                       std::make_shared<model::NoHealthRecord>());
     }
 
     Lines log;
@@ -189,7 +191,7 @@ TEST_F(PrinterHealth, StatusOfEveryKindOfPrinter) {
         set_printer_state("Usb", "");
         c.before();
         const auto start = std::chrono::steady_clock::now();
-        const bridge::PrinterStatus status = printing.get_printer_status(c.printer);
+        const model::PrinterStatus status = printing.get_printer_status(c.printer);
         const auto took = std::chrono::steady_clock::now() - start;
         c.after();
         EXPECT_EQ(status.name, c.name);
@@ -203,8 +205,8 @@ TEST_F(PrinterHealth, StatusWithTheSchedulerDown) {
     // libcups reads CUPS_SERVER once per thread: a fresh thread sees the change.
     const std::string server = std::getenv("CUPS_SERVER");
     ::setenv("CUPS_SERVER", "/nonexistent/turnora/cups.sock", 1);
-    std::optional<bridge::PrinterStatus> named;
-    std::optional<bridge::PrinterStatus> unnamed;
+    std::optional<model::PrinterStatus> named;
+    std::optional<model::PrinterStatus> unnamed;
     std::thread([&] {
         const PrintingService printing = service();
         named = printing.get_printer_status(std::string("Balcao"));
@@ -248,24 +250,30 @@ TEST_F(PrinterHealth, DirectPrintersGetTheBytesUnchanged) {
     }
 }
 
-TEST_F(PrinterHealth, AQueueThatTakesNoWorkShowsUntilAJobPrints) {
-    // A queue whose printer is switched off: CUPS takes the job and keeps it.
-    admin("lpadmin",
-          {"-p", "Desligada", "-E", "-v", "socket://127.0.0.1:" + std::to_string(closed_port())});
+// A receipt printer switched off behind an enabled queue: the queue accepts
+// the job, the scheduler keeps it, and nothing about the queue looks wrong.
+// The printer asked itself says so before any ticket; a ticket sent all the
+// same fails within its bound and is cancelled, so that it does not print
+// later for nobody; once the printer is back, tickets print again.
+TEST_F(PrinterHealth, APrinterSwitchedOffBehindItsQueue) {
+    const std::string off = "socket://127.0.0.1:" + std::to_string(closed_port());
+    admin("lpadmin", {"-p", "Desligada", "-E", "-v", off});
     auto scheduler = std::make_shared<platform::LibcupsScheduler>();
     const LogSink collect = [this](std::string_view line) { log.emplace_back(line); };
     auto follower = std::make_shared<platform::CupsJobFollower>(
-        scheduler, collect,
-        platform::JobLedger::Limits{
-            .waiting_after = 1s, .first_look = 100ms, .longest_gap = 200ms});
+        scheduler, collect, platform::JobLedger::Limits{.first_look = 100ms, .longest_gap = 200ms});
     auto cups = std::make_shared<platform::CupsPrintSystem>(
-        scheduler, platform::make_native_process_runner(), platform::CupsBounds{}, follower);
+        scheduler, platform::make_native_process_runner(),
+        platform::CupsBounds{.reach = 2s, .waiting_after = 1s}, follower,
+        std::make_shared<platform::PosixDirectPorts>());
     TempFolder folder;
-    const PrintingService printing(collect, cups, {}, [&] { return folder.path(); });
+    const PrintingService printing(
+        collect, cups, {}, [&] { return folder.path(); },
+        std::make_shared<model::NoHealthRecord>());
     const auto status = [&] { return printing.get_printer_status(std::string("Desligada")); };
     const auto eventually = [&](PrinterState state, const Lines& reasons) {
         const auto give_up = std::chrono::steady_clock::now() + 20s;
-        bridge::PrinterStatus seen = status();
+        model::PrinterStatus seen = status();
         while ((seen.state != state || seen.reasons != reasons) &&
                std::chrono::steady_clock::now() < give_up) {
             std::this_thread::sleep_for(50ms);
@@ -275,27 +283,38 @@ TEST_F(PrinterHealth, AQueueThatTakesNoWorkShowsUntilAJobPrints) {
         EXPECT_EQ(seen.reasons, reasons);
     };
 
-    bridge::PrintTicketPayload payload;
+    EXPECT_EQ(status().reasons, Lines{"offline"}) << "the printer itself is asked";
+
+    model::PrintTicketPayload payload;
     payload.printer_name = "Desligada";
     payload.ticket_id = 51;
     payload.ticket_label = "A051";
-    ASSERT_TRUE(printing.print_ticket(payload).is_ok()) << "CUPS takes the job";
-    EXPECT_EQ(status().state, PrinterState::ready) << "a job just sent is no sign yet";
-    eventually(PrinterState::unavailable, {"jobs-waiting"});
-
-    admin("cancel", {"-a", "Desligada"});
-    eventually(PrinterState::warning, {"job-canceled"});
-    EXPECT_NE(std::find_if(
-                  log.begin(), log.end(),
-                  [](const std::string& l) { return l.ends_with("on Desligada ended canceled"); }),
+    const Status printed = printing.print_ticket(payload);
+    ASSERT_FALSE(printed.is_ok());
+    EXPECT_EQ(printed.error(),
+              "Erro ao imprimir: a impressora Desligada não recebeu a senha em 2 s");
+    EXPECT_NE(std::find_if(log.begin(), log.end(),
+                           [](const std::string& l) {
+                               return l.ends_with(
+                                   "on Desligada not printed in time and cancelled "
+                                   "(offline), so that it does not print later "
+                                   "for nobody");
+                           }),
               log.end());
+    const auto left = scheduler->unfinished_jobs("Desligada", 2s);
+    ASSERT_TRUE(left);
+    EXPECT_TRUE(left->empty()) << "the ticket given up on is not kept";
+    eventually(PrinterState::unavailable, {"offline", "job-canceled"});
 
-    // The printer is back: the next ticket prints, and the failure is gone.
+    // The printer is back: the kiosk sees it, the next ticket prints, and the
+    // failure is gone.
     admin("lpadmin",
           {"-p", "Desligada", "-v", "socket://127.0.0.1:" + testing::printer_port("Rede")});
+    eventually(PrinterState::warning, {"job-canceled"});
     const auto capture = next_capture("Rede");
     payload.ticket_id = 52;
-    ASSERT_TRUE(printing.print_ticket(payload).is_ok());
+    const Status again = printing.print_ticket(payload);
+    ASSERT_TRUE(again.is_ok()) << again.error();
     ASSERT_TRUE(wait_for(capture));
     eventually(PrinterState::ready, {});
     admin("lpadmin", {"-x", "Desligada"});

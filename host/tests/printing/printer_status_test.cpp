@@ -10,7 +10,7 @@
 namespace turnora::printing {
 namespace {
 
-using bridge::PrinterState;
+using model::PrinterState;
 using Reasons = std::vector<std::string>;
 
 TEST(PrinterStatus, FromReasons) {
@@ -66,8 +66,8 @@ TEST(PrinterStatus, FromReasons) {
         {{"jobs-waiting"},
          PrinterState::unavailable,
          {"jobs-waiting"},
-         "A impressora Recibo não imprime o que recebeu há mais de 30 segundos: verifique se "
-         "está ligada, conectada e com papel."},
+         "A impressora Recibo não recebe o que lhe foi enviado: verifique se está ligada, "
+         "conectada e com papel."},
         {{"job-aborted"},
          PrinterState::warning,
          {"job-aborted"},
@@ -101,7 +101,7 @@ TEST(PrinterStatus, FromReasons) {
          "A impressora Recibo está sem papel: coloque uma bobina nova."},
     };
     for (const Case& c : cases) {
-        const bridge::PrinterStatus status = printer_status_from({"Recibo", c.given});
+        const model::PrinterStatus status = printer_status_from({"Recibo", c.given});
         EXPECT_EQ(status.name, "Recibo");
         EXPECT_EQ(status.state, c.state) << c.message;
         EXPECT_EQ(status.reasons, c.reasons) << c.message;
@@ -109,9 +109,25 @@ TEST(PrinterStatus, FromReasons) {
     }
 }
 
+// The print systems decide whether a job given up on is cancelled by the
+// same rule that makes a printer unavailable here.
+TEST(PrinterStatus, UnavailableExactlyForTheReasonsThatStopPrinting) {
+    namespace reason = platform::reason;
+    for (const std::string_view keyword :
+         {reason::media_empty, reason::media_low, reason::cover_open, reason::media_jam,
+          reason::offline, reason::stopped, reason::not_accepting_jobs, reason::unknown_printer,
+          reason::scheduler_unreachable, reason::no_printer, reason::jobs_waiting,
+          reason::job_aborted, reason::job_canceled, reason::job_stopped,
+          std::string_view("paper-grumpy")}) {
+        const model::PrinterStatus status = printer_status_from({"Recibo", {std::string(keyword)}});
+        EXPECT_EQ(status.state == PrinterState::unavailable, platform::stops_printing(keyword))
+            << keyword;
+    }
+}
+
 TEST(PrinterStatus, AsThePageReadsIt) {
-    const bridge::PrinterStatus status = printer_status_from({"Recibo", {"media-empty"}});
-    EXPECT_EQ(bridge::to_json(status).dump(),
+    const model::PrinterStatus status = printer_status_from({"Recibo", {"media-empty"}});
+    EXPECT_EQ(model::to_json(status).dump(),
               R"({"name":"Recibo","state":"unavailable","reasons":["media-empty"],)"
               R"("message":"A impressora Recibo está sem papel: coloque uma bobina nova."})");
 }

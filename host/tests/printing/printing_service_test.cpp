@@ -20,8 +20,8 @@ using testing::RecordingPrintSystem;
 using testing::TempFolder;
 using Lines = std::vector<std::string>;
 
-bridge::PrintTicketPayload payload() {
-    bridge::PrintTicketPayload p;
+model::PrintTicketPayload payload() {
+    model::PrintTicketPayload p;
     p.printer_name = "Balcao";
     p.ticket_id = 31;
     p.ticket_number = 12;
@@ -40,7 +40,8 @@ class Service : public ::testing::Test {
         return {[this](std::string_view line) { log.emplace_back(line); },
                 print_system,
                 {},
-                [this] { return folders.at(folders_asked++).path(); }};
+                [this] { return folders.at(folders_asked++).path(); },
+                std::make_shared<model::NoHealthRecord>()};
     }
 
     std::shared_ptr<RecordingPrintSystem> print_system = std::make_shared<RecordingPrintSystem>();
@@ -52,11 +53,10 @@ class Service : public ::testing::Test {
 TEST_F(Service, GetPrintersSaysSoThenAsksThePrintSystem) {
     const auto printers = service().get_printers();
     ASSERT_TRUE(printers.is_ok());
-    EXPECT_EQ(printers.value(), (std::vector<bridge::PrinterInfo>{{"Balcao", true}}));
+    EXPECT_EQ(printers.value(), (std::vector<model::PrinterInfo>{{"Balcao", true}}));
     EXPECT_EQ(log, (Lines{"[get_printers] Iniciando busca de impressoras", "[test] listing"}));
 
-    print_system->printers =
-        Result<std::vector<bridge::PrinterInfo>>::fail("CUPS error: Forbidden");
+    print_system->printers = Result<std::vector<model::PrinterInfo>>::fail("CUPS error: Forbidden");
     const auto failed = service().get_printers();
     ASSERT_FALSE(failed.is_ok());
     EXPECT_EQ(failed.error(), "CUPS error: Forbidden");
@@ -73,7 +73,7 @@ TEST_F(Service, PrintTicketHandsTheComposedTicketOverInAFreshFolder) {
     EXPECT_EQ(print_system->jobs[0].bytes, expected);
     EXPECT_EQ(print_system->jobs[0].file, folders[0].path() / "ticket_31.bin");
     EXPECT_EQ(print_system->jobs[1].file, folders[1].path() / "ticket_31.bin");
-    EXPECT_EQ(log.front(), "[print_ticket] payload: " + bridge::describe(payload()));
+    EXPECT_EQ(log.front(), "[print_ticket] payload: " + model::describe(payload()));
     EXPECT_EQ(log.at(1),
               "[print_ticket] wrote temp file: \"" + print_system->jobs[0].file.string() + "\"");
 
@@ -86,8 +86,8 @@ TEST_F(Service, PrintTicketHandsTheComposedTicketOverInAFreshFolder) {
 TEST_F(Service, PrinterStatusLogsOnlyWhatChanged) {
     const PrintingService printing = service();
     print_system->condition = {"", {"media-empty"}};
-    const bridge::PrinterStatus empty = printing.get_printer_status(std::string("Balcao"));
-    EXPECT_EQ(empty.state, bridge::PrinterState::unavailable);
+    const model::PrinterStatus empty = printing.get_printer_status(std::string("Balcao"));
+    EXPECT_EQ(empty.state, model::PrinterState::unavailable);
     EXPECT_EQ(empty.message, "A impressora Balcao está sem papel: coloque uma bobina nova.");
     (void)printing.get_printer_status(std::string("Balcao"));
     print_system->condition = {"", {}};

@@ -24,12 +24,14 @@ struct RecordingPrintSystem final : platform::PrintSystem {
     };
     std::vector<Job> jobs;
     Status answer = ok_status();
-    Result<std::vector<bridge::PrinterInfo>> printers =
-        Result<std::vector<bridge::PrinterInfo>>::ok({{"Balcao", true}});
+    Result<std::vector<model::PrinterInfo>> printers =
+        Result<std::vector<model::PrinterInfo>>::ok({{"Balcao", true}});
     platform::PrinterCondition condition;
     std::vector<std::optional<std::string>> status_asked;
+    int listings = 0;
 
-    Result<std::vector<bridge::PrinterInfo>> list_printers(const LogSink& log) override {
+    Result<std::vector<model::PrinterInfo>> list_printers(const LogSink& log) override {
+        ++listings;
         log("[test] listing");
         return printers;
     }

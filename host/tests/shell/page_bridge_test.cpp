@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "shell/gobject_ptr.h"
 #include "shell/page_origin.h"
@@ -97,9 +99,15 @@ class WebView {
 TEST(PageBridgeInAWebView, OnlyThePagesOwnDocumentsGetTheScript) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
     auto manager = adopt(webkit_user_content_manager_new());
-    const PageBridge bridge(manager.get(), "run-key", [](PageCall call, PageAnswer answer) {
-        answer(Result<Json>::ok(Json("answered " + call.command)));
-    });
+    std::vector<std::string> log;
+    const PageBridge bridge(
+        manager.get(), "run-key",
+        [](PageCall call, PageAnswer answer) {
+            const auto text = call.args.find("text");
+            answer(Result<Json>::ok(text != call.args.end() ? *text
+                                                            : Json("answered " + call.command)));
+        },
+        [&log](std::string_view line) { log.emplace_back(line); });
     WebView view(manager.get());
     struct Case {
         std::string address;
@@ -119,6 +127,15 @@ TEST(PageBridgeInAWebView, OnlyThePagesOwnDocumentsGetTheScript) {
     // Where the script is, it still reaches the host.
     ASSERT_TRUE(view.load("<!doctype html><title>t</title>", std::string(kPageUrl)));
     EXPECT_EQ(view.call("return await window.__HOST_INTERNALS__.invoke('ping');"), "answered ping");
+
+    // A text cut inside a UTF-16 pair is still a call: answered, its lone
+    // half read as U+FFFD, and said in the log.
+    EXPECT_EQ(view.call("return await window.__HOST_INTERNALS__.invoke('echo', "
+                        "{text: 'Emiss\\u00e3o \\ud83d'});"),
+              "Emissão \xEF\xBF\xBD");
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "[bridge] a call of \"echo\" held characters that are not valid Unicode; "
+                       "they were read as U+FFFD"}));
 }
 
 }  // namespace

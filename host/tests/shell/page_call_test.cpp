@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 
 namespace turnora::shell {
@@ -46,6 +47,34 @@ TEST(ReadPageCall, HandsOverCommandAndArgumentsAsSent) {
     const auto no_args = read_page_call(R"({"key":"Hq0f[Zd:5D!a&7s1X#bR","cmd":"x"})", kKey);
     ASSERT_TRUE(no_args.has_value());
     EXPECT_EQ(no_args->args.dump(), "{}");
+}
+
+TEST(ReadPageCall, ReadsTextThatIsNotValidUnicodeWithReplacementCharacters) {
+    const struct {
+        std::string_view text;  // the JSON string's body as posted
+        std::string_view read;
+    } cases[] = {
+        {R"(Emiss\u00e3o \ud83d)", "Emissão \xEF\xBF\xBD"},  // cut after a high half
+        {R"(\udc00 x)", "\xEF\xBF\xBD x"},                   // a low half alone
+        {R"(\ud83d\u0041)",
+         "\xEF\xBF\xBD"
+         "A"},                                    // a high half before no low one
+        {R"(\ud83d\ude00)", "\xF0\x9F\x98\x80"},  // a whole pair stays
+        {R"(a\\ud800)", "a\\ud800"},              // an escaped backslash, no escape
+        {"Caixa \xFF", "Caixa \xEF\xBF\xBD"},     // ill-formed UTF-8
+    };
+    for (const auto& c : cases) {
+        const std::string message =
+            R"({"key":"Hq0f[Zd:5D!a&7s1X#bR","cmd":"speak","args":{"text":")" +
+            std::string(c.text) + "\"}}";
+        const auto call = read_page_call(message, kKey);
+        ASSERT_TRUE(call.has_value()) << c.text;
+        EXPECT_EQ(call->args["text"].get<std::string>(), c.read) << c.text;
+        const bool whole = c.text == R"(\ud83d\ude00)" || c.text == R"(a\\ud800)";
+        EXPECT_EQ(call->mended, !whole) << c.text;
+    }
+    // Mending never lets a wrong key through.
+    EXPECT_FALSE(read_page_call(R"({"key":"\ud800","cmd":"speak"})", kKey).has_value());
 }
 
 TEST(ReadPageCall, RefusesEverythingWhenNoKeyWasMade) {

@@ -15,8 +15,9 @@
 // Jobs: job n of NAME is written to DIR/NAME/n.part and renamed to
 // DIR/NAME/n.bin (n with four digits) once complete: for a network printer
 // when the sender has finished its connection; for a terminal when no byte
-// has come for 250 ms. Status requests at the start of a job are not part of
-// it, and a connection or burst holding nothing else is no job.
+// has come for 250 ms. Status requests at the start or the end of a job are
+// not part of it (a sender asks before a job and again after it, to know that
+// the job arrived), and a connection or burst holding nothing else is no job.
 //
 // State: the words in DIR/NAME.status (absent: all well), read at every
 // request: paper-end, paper-near-end, cover-open, offline; or silent (no
@@ -89,13 +90,17 @@ function statusScanner(name, reply) {
   };
 }
 
-/** The job in `bytes` without the status requests it starts with; null when nothing is left. */
+function isStatusRequest(bytes, at) {
+  return at >= 0 && at + 2 < bytes.length && bytes[at] === DLE && bytes[at + 1] === EOT && bytes[at + 2] >= 1 && bytes[at + 2] <= 4;
+}
+
+/** The job in `bytes` without the status requests it starts and ends with; null when nothing is left. */
 function jobOf(bytes) {
   let start = 0;
-  while (start + 2 < bytes.length && bytes[start] === DLE && bytes[start + 1] === EOT && bytes[start + 2] >= 1 && bytes[start + 2] <= 4) {
-    start += 3;
-  }
-  return start < bytes.length ? bytes.subarray(start) : null;
+  while (isStatusRequest(bytes, start)) start += 3;
+  let end = bytes.length;
+  while (end - 3 >= start && isStatusRequest(bytes, end - 3)) end -= 3;
+  return start < end ? bytes.subarray(start, end) : null;
 }
 
 function jobRecorder(name) {

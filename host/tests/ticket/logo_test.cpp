@@ -118,16 +118,17 @@ TEST_F(LogoFiles, AlphaPlaysNoPart) {
     EXPECT_EQ(bits_of(*block), (Bytes{0x80}));  // trimmed to the one dark pixel
 }
 
-TEST(LogoImage, PrintSizeAndTallPictures) {
+TEST(LogoImage, PrintSizeFitsTwoHundredByTwoHundredForty) {
     EXPECT_EQ(logo_print_size(400, 200), (DotSize{200, 100}));
     EXPECT_EQ(logo_print_size(200, 5), (DotSize{200, 5}));
-    EXPECT_EQ(logo_print_size(1, 70000), (DotSize{1, 70000}));
+    EXPECT_EQ(logo_print_size(200, 240), (DotSize{200, 240}));
+    EXPECT_EQ(logo_print_size(100, 480), (DotSize{50, 240}));
+    EXPECT_EQ(logo_print_size(1, 70000), (DotSize{1, 240}));
+    // A picture of any height prints as a block of 240 rows at most: 1 byte a row here.
     const GreyImage tall{1, 65536, Bytes(65536, 0)};
-    EXPECT_FALSE(logo_block_from_image(tall));
-    const GreyImage tallest{1, 65535, Bytes(65535, 0)};
-    const auto block = logo_block_from_image(tallest);
+    const auto block = logo_block_from_image(tall);
     ASSERT_TRUE(block);
-    EXPECT_EQ(Bytes(block->begin() + 7, block->begin() + 11), (Bytes{0x01, 0x00, 0xFF, 0xFF}));
+    EXPECT_EQ(Bytes(block->begin() + 7, block->begin() + 11), (Bytes{0x01, 0x00, 0xF0, 0x00}));
 }
 
 TEST_F(LogoFiles, GreyByRec709AndDarkBelow128) {

@@ -16,7 +16,7 @@ namespace turnora::ticket {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using bridge::PrintTicketPayload;
+using model::PrintTicketPayload;
 
 Bytes cat(std::initializer_list<std::string> pieces) {
     Bytes out;
@@ -100,15 +100,37 @@ TEST_F(TicketDocument, Variants) {
              l.service = "Clinica Geral - emitida as 11:05\n";
              l.number = "No 7 - 01/05/2024 11:05\n";
          }},
-        {"unreadable time as received", [](auto& p) { p.created_at = "1º de maio, 14:05"; },
+        {"unreadable time as dashes", [](auto& p) { p.created_at = "1º de maio, 14:05"; },
          [](auto& l) {
-             l.service = "Clinica Geral - emitida as 1o de maio, 14:05\n";
-             l.number = "No 7 - 1o de maio, 14:05\n";
+             l.service = "Clinica Geral - emitida as --:--\n";
+             l.number = "No 7 - --/--/---- --:--\n";
          }},
         {"empty time", [](auto& p) { p.created_at = ""; },
          [](auto& l) {
-             l.service = "Clinica Geral - emitida as \n";
-             l.number = "No 7 - \n";
+             l.service = "Clinica Geral - emitida as --:--\n";
+             l.number = "No 7 - --/--/---- --:--\n";
+         }},
+        {"a megabyte of unit name: three lines", [](auto& p) { p.unit_name.assign(1 << 20, 'U'); },
+         [](auto& l) { l.unit = std::string(141, 'U') + "...\n"; }},
+        {"long names cut after folding",
+         [](auto& p) {
+             p.service_name = std::string(143, 'a') + "ção";
+             p.priority_name = "Prioritário " + std::string(200, 'x');
+             p.ticket_label = std::string(49, '7');
+         },
+         [](auto& l) {
+             l.service = std::string(141, 'a') + "... - emitida as 14:05\n";
+             l.headline = "* PRIORITARIO " + std::string(129, 'X') + "...\n";
+             l.label = std::string(45, '7') + "...\n";
+         }},
+        {"names that fit exactly are whole",
+         [](auto& p) {
+             p.service_name = std::string(144, 's');
+             p.ticket_label = std::string(48, '7');
+         },
+         [](auto& l) {
+             l.service = std::string(144, 's') + " - emitida as 14:05\n";
+             l.label = std::string(48, '7') + "\n";
          }},
         {"number 0", [](auto& p) { p.ticket_number = 0; },
          [](auto& l) { l.number = "No 0 - 01/05/2024 14:05\n"; }},
@@ -132,8 +154,9 @@ TEST_F(TicketDocument, Variants) {
              p.ticket_id = 0;
          },
          [](auto&) {}},
+        // Without a code the scanning lines would point at nothing.
         {"address too long for a QR code", [](auto& p) { p.tracking_url = std::string(3000, 'x'); },
-         [](auto& l) { l.footer = "Escaneie para acompanhar\nsua posicao na fila\n"; }},
+         [](auto&) {}},
     };
     for (const auto& c : cases) {
         PrintTicketPayload payload = base_payload();
@@ -234,6 +257,24 @@ TEST_F(TicketDocument, GoldenTicket) {
     EXPECT_EQ(log_, (std::vector<std::string>{
                         "[print_ticket] Generating QR code for URL: https://fila.example.com/t/42",
                         "[print_ticket] QR code data added to print buffer"}));
+}
+
+// Every part is bounded, so the longest ticket a central server can cause is
+// a few dozen centimetres: the longest texts, the largest QR code and the
+// tallest logo.
+TEST_F(TicketDocument, TheLongestTicketStaysShort) {
+    PrintTicketPayload payload = base_payload();
+    payload.unit_name.assign(1 << 20, 'U');
+    payload.service_name.assign(1 << 20, 'S');
+    payload.priority_name = "prioritário" + std::string(1 << 20, 'P');
+    payload.ticket_label.assign(1 << 20, 'L');
+    payload.tracking_url = std::string(2300, 'x');  // near version 40's limit
+    const GreyImage tall_logo{200, 20000, Bytes(200 * 20000, 0)};
+    const auto logo = logo_block_from_image(tall_logo);
+    ASSERT_TRUE(logo);
+    const Bytes ticket = build(payload, logo);
+    EXPECT_LT(ticket.size(), 64U * 1024U);
+    EXPECT_EQ(log_.size(), 2U) << "the QR code was made";
 }
 
 TEST_F(TicketDocument, LogsALongTrackingAddressCutShort) {

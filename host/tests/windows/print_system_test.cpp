@@ -129,7 +129,7 @@ TEST_F(WindowsSpooler, DeliversByNameThroughWinspoolOrFallsBackToPrint) {
 }
 
 TEST_F(WindowsSpooler, PrintTicketSendsTheComposedTicket) {
-    bridge::PrintTicketPayload payload;
+    model::PrintTicketPayload payload;
     payload.printer_name = "Recepcao";
     payload.ticket_id = 31;
     payload.ticket_number = 12;
@@ -145,25 +145,28 @@ TEST_F(WindowsSpooler, PrintTicketSendsTheComposedTicket) {
     ASSERT_GT(expected.size(), 200U) << "a whole ticket with its QR code";
 
     const auto capture = next_capture("Recepcao");
-    const PrintingService service(collect(), print_system, no_logo,
-                                  [this] { return folder.path(); });
+    const PrintingService service(
+        collect(), print_system, no_logo, [this] { return folder.path(); },
+        std::make_shared<model::NoHealthRecord>());
     const Status outcome = service.print_ticket(payload);
     ASSERT_TRUE(outcome.is_ok()) << outcome.error();
     ASSERT_TRUE(wait_for(capture));
     EXPECT_EQ(testing::read_bytes(capture), expected);
-    EXPECT_EQ(log.front(), "[print_ticket] payload: " + bridge::describe(payload));
+    EXPECT_EQ(log.front(), "[print_ticket] payload: " + model::describe(payload));
 }
 
 TEST_F(WindowsSpooler, StatusFromTheSpooler) {
-    const PrintingService service(collect(), print_system, {}, [this] { return folder.path(); });
-    const bridge::PrinterStatus balcao = service.get_printer_status(std::string("Balcao"));
+    const PrintingService service(
+        collect(), print_system, {}, [this] { return folder.path(); },
+        std::make_shared<model::NoHealthRecord>());
+    const model::PrinterStatus balcao = service.get_printer_status(std::string("Balcao"));
     EXPECT_EQ(balcao.name, "Balcao");
-    EXPECT_EQ(balcao.state, bridge::PrinterState::ready) << balcao.message;
-    const bridge::PrinterStatus fallback = service.get_printer_status(std::nullopt);
+    EXPECT_EQ(balcao.state, model::PrinterState::ready) << balcao.message;
+    const model::PrinterStatus fallback = service.get_printer_status(std::nullopt);
     EXPECT_EQ(fallback.name, "Recepcao") << "the default printer";
-    EXPECT_EQ(fallback.state, bridge::PrinterState::ready) << fallback.message;
-    const bridge::PrinterStatus unknown = service.get_printer_status(std::string("Inexistente"));
-    EXPECT_EQ(unknown.state, bridge::PrinterState::unavailable);
+    EXPECT_EQ(fallback.state, model::PrinterState::ready) << fallback.message;
+    const model::PrinterStatus unknown = service.get_printer_status(std::string("Inexistente"));
+    EXPECT_EQ(unknown.state, model::PrinterState::unavailable);
     EXPECT_EQ(unknown.reasons, Lines{"unknown-printer"});
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "lib/native_commands.h"
+#include "lib/native_services.h"
 
 namespace turnora::ctl {
 
-// The native commands set up as the installed kiosk sets them up from its
+// The services set up as the installed kiosk sets them up from its
 // settings file (its direct printers), so that `invoke` and `printer-status`
 // see the printers the kiosk sees. The file's problems are the kiosk's to
 // report; here they are left unsaid.
-NativeCommandOptions installed_command_options();
+NativeServiceOptions installed_service_options();
 
 }  // namespace turnora::ctl

@@ -6,7 +6,7 @@
 
 namespace turnora::ctl {
 
-NativeCommandOptions installed_command_options() {
+NativeServiceOptions installed_service_options() {
     // The build kind only decides which server URLs pass; no command uses one.
     const settings::Settings installed = settings::read_settings_file(
         TURNORA_SETTINGS_FILE, false, settings::BuildKind::release, [](std::string_view) {});

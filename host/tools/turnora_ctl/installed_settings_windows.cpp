@@ -3,7 +3,7 @@
 namespace turnora::ctl {
 
 // A Windows kiosk prints through the spooler alone: no setting changes the commands.
-NativeCommandOptions installed_command_options() {
+NativeServiceOptions installed_service_options() {
     return {};
 }
 

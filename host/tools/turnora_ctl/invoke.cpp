@@ -7,12 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "bridge/dispatcher.h"
+#include "bridge/commands.h"
 #include "common/app_handle.h"
 #include "common/json.h"
 #include "common/system_log.h"
 #include "installed_settings.h"
-#include "lib/native_commands.h"
+#include "lib/native_services.h"
 #include "subcommands.h"
 
 namespace turnora::ctl {
@@ -39,7 +39,7 @@ void print_line(const std::string& line) {
 }
 
 int fail(const std::string& text, int status) {
-    print_line("{\"error\": " + bridge::to_json_text(Json(text)) + "}");
+    print_line("{\"error\": " + to_json_text(Json(text)) + "}");
     return status;
 }
 
@@ -98,15 +98,15 @@ int run_invoke(std::span<const std::string_view> args) {
                 std::string(call_args.type_name()));
         }
     }
-    NativeCommandOptions options = installed_command_options();
+    NativeServiceOptions options = installed_service_options();
     options.speech_finishes_before_exit = true;
-    const auto handlers =
-        make_native_commands(system_log("turnora-ctl"), AppHandle::discover(), options);
-    const auto outcome = bridge::dispatch(args[0], call_args, handlers);
+    NativeServices native(system_log("turnora-ctl"), AppHandle::discover(), options,
+                          std::make_shared<model::NoHealthRecord>());
+    const auto outcome = bridge::dispatch(args[0], call_args, native.services());
     if (!outcome) {
         return fail(outcome.error(), 1);
     }
-    print_line("{\"ok\": " + bridge::to_json_text(outcome.value()) + "}");
+    print_line("{\"ok\": " + to_json_text(outcome.value()) + "}");
     return 0;
 }
 

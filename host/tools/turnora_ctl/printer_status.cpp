@@ -5,13 +5,13 @@
 #include <optional>
 #include <string>
 
-#include "bridge/dispatcher.h"
-#include "bridge/printer_status.h"
+#include "bridge/commands.h"
 #include "common/app_handle.h"
 #include "common/json.h"
 #include "common/log.h"
 #include "installed_settings.h"
-#include "lib/native_commands.h"
+#include "lib/native_services.h"
+#include "model/printer_status.h"
 #include "subcommands.h"
 
 namespace turnora::ctl {
@@ -45,9 +45,9 @@ int run_printer_status(std::span<const std::string_view> args) {
     if (args.size() == 1) {
         call_args["printer_name"] = std::string(args[0]);
     }
-    const auto handlers =
-        make_native_commands(stderr_log(), AppHandle::discover(), installed_command_options());
-    const auto outcome = bridge::dispatch("get_printer_status", call_args, handlers);
+    NativeServices native(stderr_log(), AppHandle::discover(), installed_service_options(),
+                          std::make_shared<model::NoHealthRecord>());
+    const auto outcome = bridge::dispatch("get_printer_status", call_args, native.services());
     if (!outcome) {
         std::fprintf(stderr, "%s\n", outcome.error().c_str());
         return 1;

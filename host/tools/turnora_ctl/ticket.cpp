@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/dispatcher.h"
+#include "bridge/argument_decoding.h"
 #include "common/app_handle.h"
 #include "common/json.h"
 #include "common/log.h"
@@ -47,10 +47,10 @@ std::string usage() {
     std::string text = kUsage;
     text += "  PAYLOAD.json fields, in the order of the array form:\n";
     std::string line = "   ";
-    for (const bridge::PayloadField& field : bridge::kPayloadFields) {
+    for (const model::PayloadField& field : model::kPayloadFields) {
         std::string item =
-            " " + std::string(field.name) + " (" + std::string(bridge::kind_words(field)) + ")";
-        if (field.name != bridge::kPayloadFields.back().name) {
+            " " + std::string(field.name) + " (" + std::string(model::kind_words(field)) + ")";
+        if (field.name != model::kPayloadFields.back().name) {
             item += ",";
         }
         if (line.size() + item.size() > 80) {
@@ -152,24 +152,19 @@ std::optional<Bytes> compose(const Bytes& payload_file, const std::string& path)
         say(path + " is not JSON: " + error.what());
         return std::nullopt;
     }
-    const LogSink log = stderr_log();
-    std::optional<Bytes> bytes;
-    bridge::CommandHandlers handlers;
-    handlers.print_ticket = [&](const bridge::PrintTicketPayload& decoded) {
-        log("[print_ticket] payload: " + bridge::describe(decoded));
-        bytes = printing::build_ticket_bytes(decoded,
-                                             printing::logo_candidates(AppHandle::discover()), log);
-        return ok_status();
-    };
     Json args = Json::object();
     args["payload"] = std::move(payload);
-    const Result<Json> outcome = bridge::dispatch("print_ticket", args, handlers);
-    if (!outcome.is_ok()) {
-        const std::string line = outcome.error() + "\n";
+    const auto decoded = bridge::decode_argument<model::PrintTicketPayload>(
+        "print_ticket", args, "payload", bridge::decode_print_ticket_payload);
+    if (!decoded) {
+        const std::string line = decoded.error() + "\n";
         std::fwrite(line.data(), 1, line.size(), stderr);
         return std::nullopt;
     }
-    return bytes;
+    const LogSink log = stderr_log();
+    log("[print_ticket] payload: " + model::describe(decoded.value()));
+    return printing::build_ticket_bytes(decoded.value(),
+                                        printing::logo_candidates(AppHandle::discover()), log);
 }
 
 std::optional<Bytes> preview(const Bytes& ticket) {

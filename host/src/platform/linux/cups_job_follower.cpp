@@ -39,7 +39,7 @@ void CupsJobFollower::follow(int job_id, std::string printer) {
 
 std::vector<std::string> CupsJobFollower::reasons(std::string_view printer) {
     const std::lock_guard lock(mutex_);
-    return ledger_.reasons(printer, JobLedger::Clock::now());
+    return ledger_.reasons(printer);
 }
 
 void CupsJobFollower::run() {

@@ -30,7 +30,7 @@ class CupsJobFollower {
     ~CupsJobFollower();
 
     void follow(int job_id, std::string printer);
-    // jobs-waiting, job-aborted, job-canceled, job-stopped, as they stand now.
+    // job-aborted, job-canceled, job-stopped, as they stand now.
     std::vector<std::string> reasons(std::string_view printer);
 
   private:

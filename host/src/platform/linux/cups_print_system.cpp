@@ -1,10 +1,13 @@
 #include "platform/linux/cups_print_system.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
+#include <thread>
 
 #include "common/utf8.h"
 #include "platform/deadline.h"
+#include "platform/escpos_status.h"
 #include "platform/files.h"
 #include "platform/linux/cups_status.h"
 #include "platform/print_command.h"
@@ -46,8 +49,8 @@ std::optional<LpJob> lp_job(std::string_view output) {
     return job;
 }
 
-Result<std::vector<bridge::PrinterInfo>> CupsPrintSystem::list_printers(const LogSink& log) {
-    using Printers = std::vector<bridge::PrinterInfo>;
+Result<std::vector<model::PrinterInfo>> CupsPrintSystem::list_printers(const LogSink& log) {
+    using Printers = std::vector<model::PrinterInfo>;
     log("[Linux] Listando destinos CUPS");
     QueueListing listing = scheduler_->list_queues();
     const std::string reason = utf8::make_valid(listing.reason);
@@ -61,7 +64,7 @@ Result<std::vector<bridge::PrinterInfo>> CupsPrintSystem::list_printers(const Lo
             break;
     }
     Printers printers;
-    for (bridge::PrinterInfo& queue : listing.queues) {
+    for (model::PrinterInfo& queue : listing.queues) {
         queue.name = utf8::make_valid(queue.name);
         log("[Linux] Impressora encontrada: " + queue.name +
             " (default: " + (queue.is_default ? "true" : "false") + ")");
@@ -77,72 +80,187 @@ void CupsPrintSystem::follow(int job_id, const std::string& queue) {
     }
 }
 
-Status CupsPrintSystem::print_to_default(const RawDocument& document, const Deadline& deadline,
-                                         const LogSink& log) {
+Result<std::optional<CupsPrintSystem::SentJob>> CupsPrintSystem::send_to_default(
+    const RawDocument& document, const Deadline& deadline, const LogSink& log) {
+    using Sent = Result<std::optional<SentJob>>;
     // lp cannot tell a scheduler that is down from a missing default ("No
     // default destination."), so the scheduler is asked first.
     const QueueState destination = scheduler_->queue_state(std::nullopt, deadline.remaining());
     if (destination.outcome == QueueState::Outcome::unreachable) {
-        return Status::fail(std::string(kUnreachablePrefix) + destination.reason);
+        return Sent::fail(std::string(kUnreachablePrefix) + destination.reason);
     }
     std::string output;
-    Status printed = run_print_command(*runner_, {"lp", {"-o", "raw", path_text(document.file)}},
-                                       deadline.remaining(), kDefaultLpTexts, log, &output);
-    if (printed) {
-        if (const std::optional<LpJob> job = lp_job(output)) {
-            follow(job->id, job->queue);
-        }
+    const Status printed =
+        run_print_command(*runner_, {"lp", {"-o", "raw", path_text(document.file)}},
+                          deadline.remaining(), kDefaultLpTexts, log, &output);
+    if (!printed) {
+        return Sent::fail(printed.error());
     }
-    return printed;
+    const std::optional<LpJob> job = lp_job(output);
+    return Sent::ok(job ? std::optional<SentJob>(SentJob{job->queue, job->id}) : std::nullopt);
 }
 
-Status CupsPrintSystem::print_raw(const std::optional<std::string>& printer,
-                                  const RawDocument& document, const LogSink& log) {
-    const Deadline deadline(bounds_.delivery);
+Result<std::optional<CupsPrintSystem::SentJob>> CupsPrintSystem::send(
+    const std::optional<std::string>& printer, const RawDocument& document,
+    const Deadline& deadline, const LogSink& log) {
+    using Sent = Result<std::optional<SentJob>>;
     if (!printer) {
-        return print_to_default(document, deadline, log);
+        return send_to_default(document, deadline, log);
     }
     const RawJobOutcome job =
         scheduler_->print_raw_job(*printer, document.title, document.bytes, deadline.remaining());
     switch (job.outcome) {
         case RawJobOutcome::Outcome::unreachable:
             log("[print_ticket] CUPS printer lookup: scheduler unreachable at " + job.reason);
-            return Status::fail(std::string(kUnreachablePrefix) + job.reason);
+            return Sent::fail(std::string(kUnreachablePrefix) + job.reason);
         case RawJobOutcome::Outcome::no_queue: {
             log("[print_ticket] CUPS printer lookup: " + job.reason);
             log("[print_ticket] CUPS printer lookup failed, falling back to lp");
             std::string output;
-            Status printed = run_print_command(
+            const Status printed = run_print_command(
                 *runner_, {"lp", {"-d", *printer, "-o", "raw", path_text(document.file)}},
                 deadline.remaining(), kNamedLpTexts, log, &output);
-            if (printed) {
-                if (const std::optional<LpJob> lp = lp_job(output)) {
-                    follow(lp->id, lp->queue);
-                }
+            if (!printed) {
+                return Sent::fail(printed.error());
             }
-            return printed;
+            const std::optional<LpJob> lp = lp_job(output);
+            return Sent::ok(lp ? std::optional<SentJob>(SentJob{lp->queue, lp->id}) : std::nullopt);
         }
         case RawJobOutcome::Outcome::refused:
-            return Status::fail(job.reason + " falhou");
+            log("[print_ticket] " + job.reason + " falhou" +
+                (job.words.empty() ? "" : ": " + job.words));
+            if (job.words.empty()) {
+                return Sent::fail(job.reason + " falhou");
+            }
+            return Sent::fail("Erro ao imprimir: o CUPS recusou a senha: " +
+                              utf8::make_valid(job.words));
         case RawJobOutcome::Outcome::printed:
             break;
     }
-    follow(job.job_id, *printer);
     log("[print_ticket] sent raw to printer via cupsWriteRequestData (written " +
         std::to_string(document.bytes.size()) + " bytes)");
-    return ok_status();
+    return Sent::ok(SentJob{*printer, job.job_id});
+}
+
+Status CupsPrintSystem::print_raw(const std::optional<std::string>& printer,
+                                  const RawDocument& document, const LogSink& log) {
+    const Deadline deadline(bounds_.delivery);
+    const Deadline reach(bounds_.reach);
+    Result<std::optional<SentJob>> sent = send(printer, document, deadline, log);
+    if (!sent) {
+        return Status::fail(sent.error());
+    }
+    if (!sent.value()) {
+        return ok_status();  // lp did not say which job it made: nothing to wait for
+    }
+    const SentJob& job = *sent.value();
+    follow(job.id, job.queue);
+    return await_printed(job, reach, log);
+}
+
+Status CupsPrintSystem::await_printed(const SentJob& job, const Deadline& reach,
+                                      const LogSink& log) {
+    using namespace std::chrono_literals;
+    std::chrono::milliseconds gap{25};
+    while (true) {
+        const std::optional<JobPhase> phase = job_phase(
+            scheduler_->job_state(job.id, std::clamp(reach.remaining(), 250ms, bounds_.status)));
+        if (phase == JobPhase::completed || phase == JobPhase::gone) {
+            return ok_status();
+        }
+        if (phase == JobPhase::canceled || phase == JobPhase::aborted) {
+            return Status::fail("Erro ao imprimir: o trabalho " + std::to_string(job.id) + " em " +
+                                job.queue + " terminou sem imprimir (" +
+                                (phase == JobPhase::canceled ? "canceled" : "aborted") + ")");
+        }
+        if (reach.passed()) {
+            break;
+        }
+        std::this_thread::sleep_for(std::min(gap, reach.remaining()));
+        gap = std::min(gap * 2, std::chrono::milliseconds(400));
+    }
+    give_up(job, log);
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(bounds_.reach).count();
+    return Status::fail("Erro ao imprimir: a impressora " + job.queue + " não recebeu a senha em " +
+                        std::to_string(seconds) + " s");
+}
+
+void CupsPrintSystem::give_up(const SentJob& job, const LogSink& log) {
+    const PrinterCondition now = printer_status(job.queue);
+    const auto other = std::find_if(now.reasons.begin(), now.reasons.end(), [](const auto& r) {
+        return r != reason::jobs_waiting && stops_printing(r);
+    });
+    const std::string job_words =
+        "[print_ticket] job " + std::to_string(job.id) + " on " + job.queue;
+    if (other == now.reasons.end()) {
+        log(job_words +
+            " not printed in time; left in its queue, the one sign that the printer takes no "
+            "work (it prints once the printer does)");
+        return;
+    }
+    if (scheduler_->cancel_job(job.id, bounds_.status)) {
+        log(job_words + " not printed in time and cancelled (" + *other +
+            "), so that it does not print later for nobody");
+    } else {
+        log(job_words + " not printed in time (" + *other + ") and could not be cancelled");
+    }
+}
+
+std::vector<std::string> CupsPrintSystem::probe_device(const DeviceProbe& probe) {
+    auto link = ports_->open(probe.address, bounds_.probe_connect);
+    if (!link) {
+        return {std::string(reason::offline)};
+    }
+    if (!probe.raw_port) {
+        return {};
+    }
+    EscposStatus answers;
+    answers.printer = link.value()->ask(StatusRequest::printer, bounds_.probe_answer);
+    if (!answers.printer) {
+        return {};  // a printer without ESC/POS status: that it is there is all it tells
+    }
+    answers.offline_cause = link.value()->ask(StatusRequest::offline_cause, bounds_.probe_answer);
+    if (answers.offline_cause) {
+        answers.paper = link.value()->ask(StatusRequest::paper, bounds_.probe_answer);
+    }
+    return escpos_reasons(answers);
 }
 
 PrinterCondition CupsPrintSystem::printer_status(const std::optional<std::string>& printer) {
-    const QueueState state = scheduler_->queue_state(printer, bounds_.status);
+    const Deadline deadline(bounds_.status);
+    const QueueState state = scheduler_->queue_state(printer, deadline.remaining());
     PrinterCondition condition;
     // A named printer keeps the name the page holds; the default destination
     // is named by the scheduler.
     condition.name = printer ? *printer : state.name;
     condition.reasons = cups_reasons(state);
-    if (follower_ && state.outcome == QueueState::Outcome::found) {
-        for (std::string& reason : follower_->reasons(state.name)) {
-            condition.reasons.push_back(std::move(reason));
+    if (state.outcome != QueueState::Outcome::found) {
+        return condition;
+    }
+    const bool queue_would_print = condition.reasons.empty();
+    bool under_way = false;
+    if (const auto jobs = scheduler_->unfinished_jobs(
+            state.name, std::max(deadline.remaining(), std::chrono::milliseconds(1)))) {
+        bool waiting = false;
+        for (const UnfinishedJob& job : *jobs) {
+            (job.age >= bounds_.waiting_after ? waiting : under_way) = true;
+        }
+        if (waiting) {
+            condition.reasons.emplace_back(reason::jobs_waiting);
+        }
+    }
+    // The printer is asked only while nothing is printing (a job waiting for
+    // it this long is not printing), and only when its queue would print.
+    if (ports_ && !under_way && queue_would_print) {
+        if (const std::optional<DeviceProbe> probe = device_probe(state.device_uri)) {
+            for (std::string& found : probe_device(*probe)) {
+                condition.reasons.push_back(std::move(found));
+            }
+        }
+    }
+    if (follower_) {
+        for (std::string& found : follower_->reasons(state.name)) {
+            condition.reasons.push_back(std::move(found));
         }
     }
     return condition;

@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "platform/deadline.h"
+#include "platform/device_uri.h"
+#include "platform/direct_print_system.h"
 #include "platform/linux/cups_job_follower.h"
 #include "platform/linux/cups_scheduler.h"
 #include "platform/print_system.h"
@@ -19,40 +21,73 @@ struct CupsBounds {
     // One ticket, from the first request to the scheduler to the end of the
     // last fallback: every wait inside it is bounded by what is left.
     std::chrono::milliseconds delivery{30'000};
-    // One status request.
+    // A ticket that the scheduler has not finished this long after the print
+    // began has not reached the printer: the print fails.
+    std::chrono::milliseconds reach{6'000};
+    // One status, all its requests together.
     std::chrono::milliseconds status{2'000};
+    // A job on the queue that the scheduler has not finished this long after
+    // it was created means the printer takes no work (jobs-waiting).
+    std::chrono::seconds waiting_after{5};
+    // Asking the queue's network printer itself: connecting, each answer.
+    std::chrono::milliseconds probe_connect{1'000};
+    std::chrono::milliseconds probe_answer{500};
 };
 
 // Printing through CUPS: a named printer gets a raw job from the scheduler; a
 // queue the scheduler does not know gets `lp -d NAME -o raw FILE`; with no
 // printer named, `lp -o raw FILE` prints to the default destination. A
 // scheduler that is down or does not answer fails the ticket with that cause
-// (lp would only talk to the same scheduler). The listing is the scheduler's
-// queues; the status is the queue's state and, when a follower is given, what
-// became of the jobs this kiosk sent.
+// (lp would only talk to the same scheduler). A ticket counts as printed once
+// the scheduler has finished its job, that is once its printer took it; one
+// not taken within `reach` fails, and its job is cancelled when something
+// else keeps the printer from printing meanwhile (it would print later for
+// nobody), else left as the sign that the printer takes no work. The listing
+// is the scheduler's queues. The status is the queue's state, a job on it not
+// finished after `waiting_after` (whoever sent it), the queue's network
+// printer asked itself when `ports` are given and no job is under way, and,
+// when a follower is given, the kiosk's last job that did not print.
 class CupsPrintSystem final : public PrintSystem {
   public:
     CupsPrintSystem(std::shared_ptr<CupsScheduler> scheduler, std::shared_ptr<ProcessRunner> runner,
-                    CupsBounds bounds = {}, std::shared_ptr<CupsJobFollower> follower = nullptr)
+                    CupsBounds bounds = {}, std::shared_ptr<CupsJobFollower> follower = nullptr,
+                    std::shared_ptr<DirectPorts> ports = nullptr)
         : scheduler_(std::move(scheduler)),
           runner_(std::move(runner)),
           bounds_(bounds),
-          follower_(std::move(follower)) {}
+          follower_(std::move(follower)),
+          ports_(std::move(ports)) {}
 
-    Result<std::vector<bridge::PrinterInfo>> list_printers(const LogSink& log) override;
+    Result<std::vector<model::PrinterInfo>> list_printers(const LogSink& log) override;
     Status print_raw(const std::optional<std::string>& printer, const RawDocument& document,
                      const LogSink& log) override;
     PrinterCondition printer_status(const std::optional<std::string>& printer) override;
 
   private:
-    Status print_to_default(const RawDocument& document, const Deadline& deadline,
-                            const LogSink& log);
+    struct SentJob {
+        std::string queue;
+        int id = 0;
+    };
+    // Hands the document to the scheduler (or to lp); the job it became,
+    // when that is known.
+    Result<std::optional<SentJob>> send(const std::optional<std::string>& printer,
+                                        const RawDocument& document, const Deadline& deadline,
+                                        const LogSink& log);
+    Result<std::optional<SentJob>> send_to_default(const RawDocument& document,
+                                                   const Deadline& deadline, const LogSink& log);
+    // Waits until `job` has reached its printer, at most until `reach`.
+    Status await_printed(const SentJob& job, const Deadline& reach, const LogSink& log);
+    // A job not taken in time: cancelled when the printer cannot print for
+    // another reason, else left to show that the printer takes no work.
+    void give_up(const SentJob& job, const LogSink& log);
+    std::vector<std::string> probe_device(const DeviceProbe& probe);
     void follow(int job_id, const std::string& queue);
 
     std::shared_ptr<CupsScheduler> scheduler_;
     std::shared_ptr<ProcessRunner> runner_;
     CupsBounds bounds_;
     std::shared_ptr<CupsJobFollower> follower_;
+    std::shared_ptr<DirectPorts> ports_;
 };
 
 // The job lp reported ("request id is Recibo-12 (1 file(s))"): its queue and

@@ -2,6 +2,7 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -95,8 +96,11 @@ class Dests {
     cups_dest_t* dests_ = nullptr;
 };
 
+// The refusing call, with the scheduler's status text when it gave one.
 RawJobOutcome refused(std::string call) {
-    return {RawJobOutcome::Outcome::refused, std::move(call), 0};
+    const ipp_status_t status = cupsLastError();
+    std::string words = status > IPP_STATUS_OK_EVENTS_COMPLETE ? cupsLastErrorString() : "";
+    return {RawJobOutcome::Outcome::refused, std::move(call), 0, std::move(words)};
 }
 
 // Sends the job to the queue at `address` on `http` and reads the scheduler's
@@ -133,19 +137,21 @@ RawJobOutcome send_job(http_t* http, const QueueAddress& address, std::string_vi
         return refused("cupsWriteRequestData");
     }
     if (!answer && Clock::now() - start >= bound - std::chrono::milliseconds(50)) {
-        return {RawJobOutcome::Outcome::unreachable, no_answer_reason(start, bound), 0};
+        return {RawJobOutcome::Outcome::unreachable, no_answer_reason(start, bound), 0, {}};
     }
     if (!answer || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
         return refused("cupsGetResponse");
     }
     return {RawJobOutcome::Outcome::printed,
             {},
-            ippGetInteger(ippFindAttribute(answer.get(), "job-id", IPP_TAG_INTEGER), 0)};
+            ippGetInteger(ippFindAttribute(answer.get(), "job-id", IPP_TAG_INTEGER), 0),
+            {}};
 }
 
 // The attributes a queue's state is read from.
-constexpr std::array<const char*, 4> kStateAttributes{
-    "printer-name", "printer-state", "printer-state-reasons", "printer-is-accepting-jobs"};
+constexpr std::array<const char*, 5> kStateAttributes{"printer-name", "printer-state",
+                                                      "printer-state-reasons",
+                                                      "printer-is-accepting-jobs", "device-uri"};
 
 QueueState read_queue_state(ipp_t* answer) {
     QueueState state;
@@ -165,7 +171,57 @@ QueueState read_queue_state(ipp_t* answer) {
             ippFindAttribute(answer, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN)) {
         state.accepting_jobs = ippGetBoolean(accepting, 0) != 0;
     }
+    if (ipp_attribute_t* device = ippFindAttribute(answer, "device-uri", IPP_TAG_URI)) {
+        state.device_uri = ippGetString(device, 0, nullptr);
+    }
     return state;
+}
+
+// The attributes each unfinished job is read from: the printer's up-time,
+// given with every job, dates its creation on the scheduler's own clock.
+constexpr std::array<const char*, 4> kJobAttributes{"job-id", "job-state", "time-at-creation",
+                                                    "job-printer-up-time"};
+
+std::vector<UnfinishedJob> read_jobs(ipp_t* answer) {
+    std::vector<UnfinishedJob> jobs;
+    UnfinishedJob job;
+    int created = 0;
+    int up_time = 0;
+    bool in_job = false;
+    const auto finish = [&] {
+        if (in_job && job.id > 0) {
+            job.age = std::chrono::seconds(std::max(0, up_time - created));
+            jobs.push_back(job);
+        }
+        job = {};
+        created = 0;
+        up_time = 0;
+        in_job = false;
+    };
+    for (ipp_attribute_t* attribute = ippFirstAttribute(answer); attribute != nullptr;
+         attribute = ippNextAttribute(answer)) {
+        const char* name = ippGetName(attribute);
+        if (name == nullptr) {
+            finish();  // the separator between two jobs' groups
+            continue;
+        }
+        if (ippGetGroupTag(attribute) != IPP_TAG_JOB) {
+            continue;
+        }
+        in_job = true;
+        const std::string_view key(name);
+        if (key == "job-id") {
+            job.id = ippGetInteger(attribute, 0);
+        } else if (key == "job-state") {
+            job.state = ippGetInteger(attribute, 0);
+        } else if (key == "time-at-creation") {
+            created = ippGetInteger(attribute, 0);
+        } else if (key == "job-printer-up-time") {
+            up_time = ippGetInteger(attribute, 0);
+        }
+    }
+    finish();
+    return jobs;
 }
 
 }  // namespace
@@ -201,21 +257,21 @@ RawJobOutcome LibcupsScheduler::print_raw_job(std::string_view queue, std::strin
     const auto start = Clock::now();
     const Result<SchedulerConnection> http = connect_to_scheduler(bound);
     if (!http) {
-        return {RawJobOutcome::Outcome::unreachable, http.error(), 0};
+        return {RawJobOutcome::Outcome::unreachable, http.error(), 0, {}};
     }
     // An instance ("queue/instance") is no queue of its own: lp, the
     // fallback, knows instances.
     const std::string name(queue);
     if (name.empty() || name.find('/') != std::string::npos) {
-        return {RawJobOutcome::Outcome::no_queue, "The printer or class does not exist.", 0};
+        return {RawJobOutcome::Outcome::no_queue, "The printer or class does not exist.", 0, {}};
     }
     bool answered = false;
     const Result<QueueAddress> address = find_queue(http.value().get(), name, answered);
     if (!answered) {
-        return {RawJobOutcome::Outcome::unreachable, no_answer_reason(start, bound), 0};
+        return {RawJobOutcome::Outcome::unreachable, no_answer_reason(start, bound), 0, {}};
     }
     if (!address) {
-        return {RawJobOutcome::Outcome::no_queue, address.error(), 0};
+        return {RawJobOutcome::Outcome::no_queue, address.error(), 0, {}};
     }
     return send_job(http.value().get(), address.value(), title, bytes, start, bound);
 }
@@ -285,6 +341,42 @@ JobLookup LibcupsScheduler::job_state(int job_id, std::chrono::milliseconds boun
                 0};
     }
     return {JobLookup::Outcome::found, ippGetInteger(state, 0)};
+}
+
+std::optional<std::vector<UnfinishedJob>> LibcupsScheduler::unfinished_jobs(
+    const std::string& queue, std::chrono::milliseconds bound) {
+    const Result<SchedulerConnection> http = connect_to_scheduler(bound);
+    if (!http) {
+        return std::nullopt;
+    }
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 queue_uri(queue.substr(0, queue.find('/'))).c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr,
+                 "not-completed");
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  static_cast<int>(kJobAttributes.size()), nullptr, kJobAttributes.data());
+    const IppPtr answer(cupsDoRequest(http.value().get(), request, "/"));  // takes `request`
+    if (!answer || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        return std::nullopt;
+    }
+    return read_jobs(answer.get());
+}
+
+bool LibcupsScheduler::cancel_job(int job_id, std::chrono::milliseconds bound) {
+    const Result<SchedulerConnection> http = connect_to_scheduler(bound);
+    if (!http) {
+        return false;
+    }
+    ipp_t* request = ippNewRequest(IPP_OP_CANCEL_JOB);
+    const std::string uri = "ipp://localhost/jobs/" + std::to_string(job_id);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    const IppPtr answer(cupsDoRequest(http.value().get(), request, "/"));  // takes `request`
+    return answer && cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE;
 }
 
 }  // namespace turnora::platform

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/printer_info.h"
+#include "model/printer_info.h"
 #include "platform/linux/cups_connection.h"
 
 namespace turnora::platform {
@@ -22,7 +22,7 @@ struct QueueListing {
     };
     Outcome outcome = Outcome::listed;
     std::string reason;
-    std::vector<bridge::PrinterInfo> queues;  // when listed
+    std::vector<model::PrinterInfo> queues;  // when listed
 };
 
 // What became of one raw job.
@@ -31,11 +31,12 @@ struct RawJobOutcome {
         printed,      // the scheduler accepted the whole job as `job_id`
         no_queue,     // `reason`: the scheduler's words (an unknown name, an instance)
         unreachable,  // `reason`: the server and why it did not answer
-        refused,      // `reason`: the name of the refusing call
+        refused,      // `reason`: the name of the refusing call; `words`: the scheduler's
     };
     Outcome outcome = Outcome::printed;
     std::string reason;
     int job_id = 0;
+    std::string words;  // refused: the scheduler's status text, when it gave one
 };
 
 // A queue's state as the scheduler tells it, in one request.
@@ -52,6 +53,15 @@ struct QueueState {
     int printer_state = 3;                   // IPP printer-state: 3 idle, 4 processing, 5 stopped
     std::vector<std::string> state_reasons;  // IPP printer-state-reasons, as given
     bool accepting_jobs = true;              // IPP printer-is-accepting-jobs
+    std::string device_uri;                  // where the queue sends its jobs, when told
+};
+
+// A job on a queue that the scheduler has not finished, whoever sent it.
+struct UnfinishedJob {
+    int id = 0;
+    int state = 0;                // IPP job-state: 3 pending, 4 held, 5 processing, 6 stopped
+    std::chrono::seconds age{0};  // since the scheduler created it
+    bool operator==(const UnfinishedJob&) const = default;
 };
 
 // One job as the scheduler knows it.
@@ -87,6 +97,13 @@ class CupsScheduler {
                                    std::chrono::milliseconds bound) = 0;
     // What the scheduler says of job `job_id` within `bound`.
     virtual JobLookup job_state(int job_id, std::chrono::milliseconds bound) = 0;
+    // The jobs on the queue named `queue` that are not finished (pending,
+    // held, processing or stopped), whoever sent them; none when the
+    // scheduler could not be asked within `bound`.
+    virtual std::optional<std::vector<UnfinishedJob>> unfinished_jobs(
+        const std::string& queue, std::chrono::milliseconds bound) = 0;
+    // Cancels job `job_id` (one of this user's); true when the scheduler did.
+    virtual bool cancel_job(int job_id, std::chrono::milliseconds bound) = 0;
 };
 
 // The scheduler named by CUPS_SERVER / client.conf, reached through libcups
@@ -111,6 +128,9 @@ class LibcupsScheduler final : public CupsScheduler {
     QueueState queue_state(const std::optional<std::string>& queue,
                            std::chrono::milliseconds bound) override;
     JobLookup job_state(int job_id, std::chrono::milliseconds bound) override;
+    std::optional<std::vector<UnfinishedJob>> unfinished_jobs(
+        const std::string& queue, std::chrono::milliseconds bound) override;
+    bool cancel_job(int job_id, std::chrono::milliseconds bound) override;
 
   private:
     std::chrono::milliseconds answer_bound_;

@@ -18,10 +18,10 @@ std::shared_ptr<PrintSystem> make_native_print_system(const LogSink& log,
                                                       std::string_view direct_printers) {
     auto scheduler = std::make_shared<LibcupsScheduler>();
     auto follower = std::make_shared<CupsJobFollower>(scheduler, log);
+    auto ports = std::make_shared<PosixDirectPorts>();
     auto cups = std::make_shared<CupsPrintSystem>(scheduler, make_native_process_runner(),
-                                                  CupsBounds{}, std::move(follower));
-    return std::make_shared<DirectPrintSystem>(std::move(cups),
-                                               std::make_shared<PosixDirectPorts>(),
+                                                  CupsBounds{}, std::move(follower), ports);
+    return std::make_shared<DirectPrintSystem>(std::move(cups), std::move(ports),
                                                configured_direct_printers(direct_printers, log));
 }
 

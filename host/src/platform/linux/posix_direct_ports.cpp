@@ -60,7 +60,7 @@ class FdLink final : public DirectLink {
         const auto start = Deadline::Clock::now();
         std::size_t done = 0;
         while (done < bytes.size()) {
-            const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+            const ssize_t n = put(bytes.data() + done, bytes.size() - done);
             if (n > 0) {
                 done += static_cast<std::size_t>(n);
                 continue;
@@ -76,21 +76,22 @@ class FdLink final : public DirectLink {
                     std::chrono::ceil<std::chrono::milliseconds>(Deadline::Clock::now() - start)));
             }
         }
-        if (socket_) {
-            // The printer sees the end of the job; whatever it sends back is
-            // read before closing, so the close does not reset the connection.
-            ::shutdown(fd_, SHUT_WR);
-            const Deadline closing(
-                std::min(deadline.remaining(), std::chrono::milliseconds(2'000)));
-            std::array<std::uint8_t, 256> ignored{};
-            while (wait_for(fd_, POLLIN, closing)) {
-                const ssize_t n = ::read(fd_, ignored.data(), ignored.size());
-                if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
-                    break;
-                }
+        return ok_status();
+    }
+
+    void end_job(const Deadline& deadline) override {
+        if (!socket_) {
+            return;
+        }
+        ::shutdown(fd_, SHUT_WR);
+        const Deadline closing(std::min(deadline.remaining(), std::chrono::milliseconds(2'000)));
+        std::array<std::uint8_t, 256> ignored{};
+        while (wait_for(fd_, POLLIN, closing)) {
+            const ssize_t n = ::read(fd_, ignored.data(), ignored.size());
+            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+                break;
             }
         }
-        return ok_status();
     }
 
     std::optional<std::uint8_t> ask(StatusRequest request,
@@ -100,7 +101,7 @@ class FdLink final : public DirectLink {
         const auto bytes = status_request_bytes(request);
         std::size_t sent = 0;
         while (sent < bytes.size()) {
-            const ssize_t n = ::write(fd_, bytes.data() + sent, bytes.size() - sent);
+            const ssize_t n = put(bytes.data() + sent, bytes.size() - sent);
             if (n > 0) {
                 sent += static_cast<std::size_t>(n);
             } else if (n < 0 && errno != EINTR &&
@@ -123,6 +124,12 @@ class FdLink final : public DirectLink {
     }
 
   private:
+    // A printer that resets its connection fails the write (EPIPE) instead of
+    // ending the process with SIGPIPE.
+    ssize_t put(const std::uint8_t* data, std::size_t size) const {
+        return socket_ ? ::send(fd_, data, size, MSG_NOSIGNAL) : ::write(fd_, data, size);
+    }
+
     // Forgets what came before the request (a late answer to an earlier one).
     void drain() {
         std::array<std::uint8_t, 256> stale{};

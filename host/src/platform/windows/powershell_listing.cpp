@@ -12,7 +12,7 @@ namespace turnora::platform {
 
 namespace {
 
-using Printers = std::vector<bridge::PrinterInfo>;
+using Printers = std::vector<model::PrinterInfo>;
 
 // Followed by the JSON reader's description of the problem.
 std::string parse_failure(const std::string& reason) {
@@ -161,7 +161,7 @@ Result<Printers> read_powershell_listing(const ListingRun& run, const LogSink& l
         }
         const bool is_default = boolean_member(element, "Default")
                                     .value_or(boolean_member(element, "default").value_or(false));
-        bridge::PrinterInfo printer{name->get<std::string>(), is_default};
+        model::PrinterInfo printer{name->get<std::string>(), is_default};
         log("[Windows] Impressora encontrada: " + printer.name +
             " (default: " + (is_default ? "true" : "false") + ")");
         printers.push_back(std::move(printer));

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/printer_info.h"
 #include "common/log.h"
 #include "common/result.h"
+#include "model/printer_info.h"
 #include "platform/process.h"
 
 namespace turnora::platform {
@@ -44,7 +44,7 @@ std::string normalise_listing(std::string_view output);
 // did not start or reported an error, an empty list for no output, otherwise
 // the members of the normalised JSON array in listing order (elements without
 // a string `Name` left out). Logs every step with the "[Windows]" tag.
-Result<std::vector<bridge::PrinterInfo>> read_powershell_listing(const ListingRun& run,
-                                                                 const LogSink& log);
+Result<std::vector<model::PrinterInfo>> read_powershell_listing(const ListingRun& run,
+                                                                const LogSink& log);
 
 }  // namespace turnora::platform

@@ -43,7 +43,7 @@ Status send_raw(WinspoolPrinter& printer, const RawDocument& document, const Log
 
 }  // namespace
 
-Result<std::vector<bridge::PrinterInfo>> WindowsPrintSystem::list_printers(const LogSink& log) {
+Result<std::vector<model::PrinterInfo>> WindowsPrintSystem::list_printers(const LogSink& log) {
     log("[Windows] Executando Get-Printer via PowerShell");
     return read_powershell_listing(run_powershell_listing(*runner_, child_bound_), log);
 }

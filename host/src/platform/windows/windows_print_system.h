@@ -23,7 +23,7 @@ class WindowsPrintSystem final : public PrintSystem {
                        std::chrono::milliseconds child_bound = default_child_bound)
         : spooler_(std::move(spooler)), runner_(std::move(runner)), child_bound_(child_bound) {}
 
-    Result<std::vector<bridge::PrinterInfo>> list_printers(const LogSink& log) override;
+    Result<std::vector<model::PrinterInfo>> list_printers(const LogSink& log) override;
     Status print_raw(const std::optional<std::string>& printer, const RawDocument& document,
                      const LogSink& log) override;
     // The spooler's view of the printer (GetPrinterW level 2 flags); the

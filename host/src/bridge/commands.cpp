@@ -1,0 +1,151 @@
+#include "bridge/commands.h"
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "bridge/argument_decoding.h"
+#include "bridge/health_report_decoding.h"
+#include "speech/speech_text.h"
+
+namespace turnora::bridge {
+namespace {
+
+// ---- argument decoding --------------------------------------------------
+
+// A text of at most kMaxSpeechChars characters.
+Result<std::string> decode_speech_text(const Json& value) {
+    auto text = decode_text(value);
+    if (!text) {
+        return text;
+    }
+    const std::size_t chars = speech::count_chars(text.value());
+    if (chars > speech::kMaxSpeechChars) {
+        return Result<std::string>::fail("a text of " + std::to_string(chars) +
+                                         " characters, expected at most " +
+                                         std::to_string(speech::kMaxSpeechChars));
+    }
+    return text;
+}
+
+// ---- answers --------------------------------------------------------------
+
+Result<Json> answer(const Status& status) {
+    return status ? Result<Json>::ok(Json(nullptr)) : Result<Json>::fail(status.error());
+}
+
+template <typename T>
+Result<Json> answer(const Result<T>& result) {
+    return result ? Result<Json>::ok(to_json(result.value())) : Result<Json>::fail(result.error());
+}
+
+template <typename T>
+Result<Json> failed(const Result<T>& decoding) {
+    return Result<Json>::fail(decoding.error());
+}
+
+// ---- the commands ---------------------------------------------------------
+
+Result<Json> get_printers(const Json& /*args*/, const Services& services) {
+    return answer(services.printing.get_printers());
+}
+
+Result<Json> print_ticket(const Json& args, const Services& services) {
+    auto payload = decode_argument<model::PrintTicketPayload>("print_ticket", args, "payload",
+                                                              decode_print_ticket_payload);
+    if (!payload) {
+        return failed(payload);
+    }
+    return answer(services.printing.print_ticket(payload.value()));
+}
+
+Result<Json> get_printer_status(const Json& args, const Services& services) {
+    auto printer = decode_optional_argument("get_printer_status", args, "printer_name");
+    if (!printer) {
+        return failed(printer);
+    }
+    return Result<Json>::ok(to_json(services.printing.get_printer_status(printer.value())));
+}
+
+Result<Json> get_totem_token(const Json& /*args*/, const Services& services) {
+    auto token = services.tokens.get();
+    if (!token) {
+        return failed(token);
+    }
+    return Result<Json>::ok(token.value() ? Json(*token.value()) : Json(nullptr));
+}
+
+Result<Json> save_totem_token(const Json& args, const Services& services) {
+    auto token = decode_argument<std::string>("save_totem_token", args, "token", decode_text);
+    if (!token) {
+        return failed(token);
+    }
+    return answer(services.tokens.save(token.value()));
+}
+
+Result<Json> remove_totem_token(const Json& /*args*/, const Services& services) {
+    return answer(services.tokens.remove());
+}
+
+Result<Json> speak(const Json& args, const Services& services) {
+    auto text = decode_argument<std::string>("speak", args, "text", decode_speech_text);
+    if (!text) {
+        return failed(text);
+    }
+    if (services.speaker == nullptr) {
+        return Result<Json>::fail("Command speak is not available");
+    }
+    services.speaker->say(speech::plain_speech_text(text.value()));
+    return Result<Json>::ok(Json(nullptr));
+}
+
+Result<Json> report_health(const Json& args, const Services& services) {
+    auto report = decode_health_report(args);
+    if (!report) {
+        return failed(report);
+    }
+    services.health.page_reported(report.value());
+    return Result<Json>::ok(Json(nullptr));
+}
+
+constexpr std::array kCommands{
+    Command{"get_printers", Turn::queued, get_printers},
+    Command{"print_ticket", Turn::queued, print_ticket},
+    Command{"get_printer_status", Turn::queued, get_printer_status},
+    Command{"get_totem_token", Turn::queued, get_totem_token},
+    Command{"save_totem_token", Turn::queued, save_totem_token},
+    Command{"remove_totem_token", Turn::queued, remove_totem_token},
+    Command{"speak", Turn::at_once, speak},
+    Command{"report_health", Turn::at_once, report_health},
+};
+
+}  // namespace
+
+std::span<const Command> commands() {
+    return kCommands;
+}
+
+const Command* find_command(std::string_view name) {
+    const auto* found =
+        std::find_if(kCommands.begin(), kCommands.end(),
+                     [name](const Command& command) { return command.name == name; });
+    return found == kCommands.end() ? nullptr : found;
+}
+
+Result<Json> dispatch(std::string_view name, const Json& args, const Services& services) {
+    const Command* command = find_command(name);
+    if (command == nullptr) {
+        return Result<Json>::fail("Command " + std::string(name) + " not found");
+    }
+    // A service that throws must not take the host down: the call fails with
+    // a text like any other.
+    try {
+        return command->run(args, services);
+    } catch (const std::exception& e) {
+        return Result<Json>::fail("Command " + std::string(name) + " failed: " + e.what());
+    }
+}
+
+}  // namespace turnora::bridge
