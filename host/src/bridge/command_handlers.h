@@ -25,9 +25,11 @@ struct CommandHandlers {
     std::function<Result<std::optional<std::string>>()> get_totem_token;
     std::function<Status(const std::string& token)> save_totem_token;
     std::function<Status()> remove_totem_token;
-    // Starts reading `text` aloud and returns at once; a newer text cuts the
-    // one being read short, an empty one only stops it.
-    std::function<Status(const std::string& text)> speak;
+    // Starts reading `text` aloud in `language` ("pt-BR", "es" or "en"; none:
+    // Portuguese) and returns at once; a newer text cuts the one being read
+    // short, an empty one only stops it.
+    std::function<Status(const std::string& text, const std::optional<std::string>& language)>
+        speak;
     // The page's report on itself; only the kiosk itself keeps a health record.
     std::function<Status(const HealthReport&)> report_health;
 };

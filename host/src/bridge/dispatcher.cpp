@@ -105,7 +105,12 @@ Result<Json> run_command(std::string_view command, const Json& args,
         if (!text) {
             return Result<Json>::fail(text.error());
         }
-        return from_status(handlers.speak(speech::plain_speech_text(text.value())));
+        auto language = decode_optional_argument(command, args, "language");
+        if (!language) {
+            return Result<Json>::fail(language.error());
+        }
+        return from_status(
+            handlers.speak(speech::plain_speech_text(text.value()), language.value()));
     }
     if (command == "report_health") {
         auto report = decode_health_report(args);

@@ -5,6 +5,7 @@
 
 #include "printing/printing_service.h"
 #include "speech/speaker.h"
+#include "speech/speech_text.h"
 #include "token/native_token_store.h"
 
 namespace turnora {
@@ -29,8 +30,12 @@ bridge::CommandHandlers make_native_commands(LogSink log, const AppHandle& app,
     h.save_totem_token = [tokens](const std::string& token) { return tokens->save(token); };
     h.remove_totem_token = [tokens] { return tokens->remove(); };
     if (speaker) {
-        h.speak = [speaker](const std::string& text) {
-            speaker->say(text);
+        h.speak = [speaker](const std::string& text, const std::optional<std::string>& language) {
+            auto spoken_in = speech::spoken_language(language);
+            if (!spoken_in) {
+                return Status::fail(spoken_in.error());
+            }
+            speaker->say(text, spoken_in.value());
             return ok_status();
         };
     }

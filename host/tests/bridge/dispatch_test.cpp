@@ -16,6 +16,7 @@ struct RecordingHandlers {
     std::optional<PrintTicketPayload> payload;
     std::optional<std::string> saved_token;
     std::optional<std::string> spoken;
+    std::optional<std::string> spoken_in;
     std::optional<HealthReport> report;
 
     CommandHandlers handlers() {
@@ -52,9 +53,10 @@ struct RecordingHandlers {
             calls.emplace_back("remove_totem_token");
             return ok_status();
         };
-        h.speak = [this](const std::string& text) {
+        h.speak = [this](const std::string& text, const std::optional<std::string>& language) {
             calls.emplace_back("speak");
             spoken = text;
+            spoken_in = language;
             return ok_status();
         };
         h.report_health = [this](const HealthReport& r) {
@@ -148,6 +150,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"token removed", "remove_totem_token", R"({"token": 1})", "ok null"},
         Case{"speech", "speak", R"({"text": "Sua senha é P, E, zero, zero, um"})", "ok null"},
         Case{"speech stopped", "speak", R"({"text": ""})", "ok null"},
+        Case{"speech in a language", "speak", R"({"text": "Su turno es", "language": "es"})",
+             "ok null"},
+        Case{"speech in a language that is not text", "speak",
+             R"({"text": "Su turno es", "language": 5})",
+             "error invalid args `language` for command `speak`: invalid type: integer `5`, "
+             "expected a string"},
         Case{"speech of 1000 characters", "speak",
              R"({"text": ")" + std::string(998, 'a') + "\u00e9\u00e9\"}", "ok null"},
         Case{"speech of 1001 characters", "speak",
@@ -416,6 +424,10 @@ TEST(Dispatch, SpeaksTextWithControlCharactersAsSpacesAndAnswersAtOnce) {
     ASSERT_TRUE(dispatch("speak", Json::parse(R"({"text": "Senha\nA001\t\u001b[1m"})"),
                          recorder.handlers()));
     EXPECT_EQ(recorder.spoken, "Senha A001  [1m");
+    EXPECT_EQ(recorder.spoken_in, std::nullopt);
+    ASSERT_TRUE(dispatch("speak", Json::parse(R"({"text": "Su turno", "language": "es"})"),
+                         recorder.handlers()));
+    EXPECT_EQ(recorder.spoken_in, "es");
     EXPECT_TRUE(answers_at_once("speak"));
     for (const char* waits : {"print_ticket", "get_printers", "get_totem_token", "Speak"}) {
         EXPECT_FALSE(answers_at_once(waits)) << waits;
