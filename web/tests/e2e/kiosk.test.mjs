@@ -115,6 +115,7 @@ describe('the kiosk against the development central server', () => {
       workspace_name: 'Prefeitura de Exemplo',
       created_at: ticket.created_at,
       tracking_url,
+      language: 'pt-BR',
     });
 
     await page.clock.runFor(10_000);
