@@ -8,14 +8,19 @@ export default defineConfig({
   define: {
     __TURNORA_SERVER_URL__: JSON.stringify(serverUrl),
   },
+  // The catalogues are read whole; a const per text would only add bytes.
+  json: { namedExports: false },
   esbuild: {
     jsx: 'automatic',
     jsxImportSource: 'preact',
   },
   build: {
-    target: 'es2020',
+    // WebKitGTK 2.50 and WebView2 run ES2022 as it is (class fields without helpers).
+    target: 'es2022',
     assetsInlineLimit: 0,
     sourcemap: false,
+    // One script and no chunks: nothing to preload, so no preload polyfill in it.
+    modulePreload: false,
   },
   server: { port: 1420, strictPort: true, host: '127.0.0.1' },
   test: {

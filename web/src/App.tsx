@@ -21,6 +21,8 @@ import {
   type KioskState,
 } from './kiosk/state';
 import { buildPrintPayload, readIssuedTicket } from './kiosk/ticket';
+import { DEFAULT_LANGUAGE, offeredLanguages, type LanguageCode } from './language/languages';
+import { LanguageContext, useLanguage, useVisitorLanguage } from './language/VisitorLanguage';
 import { PRINTER_CHECK_MS, PRINTER_RECOVERY_CHECK_MS, RETURN_TO_WELCOME_MS } from './kiosk/timing';
 import { AttractLoop } from './screens/AttractLoop';
 import { ErrorScreen } from './screens/ErrorScreen';
@@ -35,13 +37,17 @@ import { ServicesContext, useServices, type KioskServices } from './services';
 
 interface AppProps {
   services: KioskServices;
+  /** The languages the visitor is offered; all of them when not given. */
+  languages?: readonly LanguageCode[];
 }
 
+const ALL_LANGUAGES = offeredLanguages(undefined);
+
 /** The kiosk's root: hands the outside world to everything below it. */
-export function App({ services }: AppProps) {
+export function App({ services, languages = ALL_LANGUAGES }: AppProps) {
   return (
     <ServicesContext.Provider value={services}>
-      <Kiosk />
+      <Kiosk languages={languages} />
     </ServicesContext.Provider>
   );
 }
@@ -58,7 +64,7 @@ function logLateTicket(timeout: RequestTimeoutError) {
   );
 }
 
-function Kiosk() {
+function Kiosk({ languages }: { languages: readonly LanguageCode[] }) {
   const services = useServices();
   const { host, settings } = services;
   const health = useMemo(() => createHealthReporter(host), [host]);
@@ -70,6 +76,7 @@ function Kiosk() {
   // The same reducer run eagerly, so async work sees the state its own actions lead to.
   const stateRef = useRef<KioskState>(state);
   const returnTimer = useRef<ReturnType<typeof setTimeout>>();
+  const languageRef = useRef<LanguageCode>(DEFAULT_LANGUAGE);
   const dispatch = useCallback((action: KioskAction) => {
     const wasIssued = stateRef.current.stage === 'success';
     stateRef.current = kioskReducer(stateRef.current, action);
@@ -143,6 +150,7 @@ function Kiosk() {
   const issueTicket = useCallback(
     async (priority: Priority, workspace: Workspace) => {
       const { token, selectedService, flow } = stateRef.current;
+      const language = languageRef.current;
       if (!selectedService) return;
       dispatch({ type: 'issueStarted', priority });
       // Never a number the printer cannot print: the unavailable screen instead.
@@ -178,7 +186,7 @@ function Kiosk() {
       }
       let payload;
       try {
-        payload = buildPrintPayload(issued, workspace, settings.selectedPrinter());
+        payload = buildPrintPayload(issued, workspace, settings.selectedPrinter(), language);
       } catch (err) {
         console.error('[App] erro ao montar payload de impressão', err);
         return;
@@ -191,6 +199,8 @@ function Kiosk() {
   useEffect(() => () => clearTimeout(returnTimer.current), []);
 
   const view = chooseView(state);
+  const language = useVisitorLanguage(languages, view.kind !== 'kiosk' || state.showAttract);
+  languageRef.current = language.code;
   const retry = useLoadRetry(view.kind === 'error', state.slowRetry, () => loadTotem(stateRef.current.token, true));
   useUnitRefresh({
     active: view.kind === 'kiosk' && state.showAttract,
@@ -242,39 +252,41 @@ function Kiosk() {
 
   const { workspace } = view;
   return (
-    <AccessibilityProvider attractShown={state.showAttract}>
-      <Stage
-        state={state}
-        workspace={workspace}
-        dispatch={dispatch}
-        onPriority={(priority) => void issueTicket(priority, workspace)}
-      />
-      {!state.printerConfirmed && (
-        <PrinterModal
-          onConfirm={() => {
-            dispatch({ type: 'printerConfirmed' });
-            void checkPrinter();
+    <LanguageContext.Provider value={language}>
+      <AccessibilityProvider attractShown={state.showAttract}>
+        <Stage
+          state={state}
+          workspace={workspace}
+          dispatch={dispatch}
+          onPriority={(priority) => void issueTicket(priority, workspace)}
+        />
+        {!state.printerConfirmed && (
+          <PrinterModal
+            onConfirm={() => {
+              dispatch({ type: 'printerConfirmed' });
+              void checkPrinter();
+            }}
+          />
+        )}
+        <SettingsMenu
+          menuOpen={state.menuOpen}
+          printerStatus={state.printerStatus}
+          onToggle={() => dispatch({ type: 'menuToggled' })}
+          onChangeToken={() => forgetToken('menuChangeToken')}
+          onChangePrinter={() => {
+            settings.removeSelectedPrinter();
+            dispatch({ type: 'menuChangePrinter' });
           }}
         />
-      )}
-      <SettingsMenu
-        menuOpen={state.menuOpen}
-        printerStatus={state.printerStatus}
-        onToggle={() => dispatch({ type: 'menuToggled' })}
-        onChangeToken={() => forgetToken('menuChangeToken')}
-        onChangePrinter={() => {
-          settings.removeSelectedPrinter();
-          dispatch({ type: 'menuChangePrinter' });
-        }}
-      />
-      {state.pinOpen && (
-        <PinPad
-          token={state.token}
-          onVerified={() => dispatch({ type: 'pinVerified' })}
-          onCancel={() => dispatch({ type: 'pinCancelled' })}
-        />
-      )}
-    </AccessibilityProvider>
+        {state.pinOpen && (
+          <PinPad
+            token={state.token}
+            onVerified={() => dispatch({ type: 'pinVerified' })}
+            onCancel={() => dispatch({ type: 'pinCancelled' })}
+          />
+        )}
+      </AccessibilityProvider>
+    </LanguageContext.Provider>
   );
 }
 
@@ -287,6 +299,7 @@ interface StageProps {
 
 function Stage({ state, workspace, dispatch, onPriority }: StageProps) {
   const { unit } = workspace;
+  const { texts } = useLanguage();
   if (state.showAttract) return <AttractLoop onDismiss={() => dispatch({ type: 'attractDismissed' })} />;
   if (state.printerUnavailable) return <UnavailableScreen />;
   switch (state.stage) {
@@ -306,7 +319,7 @@ function Stage({ state, workspace, dispatch, onPriority }: StageProps) {
           priorities={unit.priorities}
           serviceName={state.selectedService?.name ?? ''}
           loading={state.isIssuing}
-          error={state.ticketError}
+          error={state.ticketError === '' ? '' : texts.ticketError}
           onSelect={onPriority}
           onBack={() => dispatch({ type: 'priorityBack' })}
         />

@@ -4,6 +4,7 @@ import { createSpeech } from './accessibility/speech';
 import { createCentralServer } from './api/client';
 import { createHostBridge } from './host/bridge';
 import { readInstallSettings } from './host/installSettings';
+import { offeredLanguages } from './language/languages';
 import { applyPresetPrinter, createSettings } from './settings';
 import './styles/fonts.css';
 import './styles/tokens.css';
@@ -26,6 +27,7 @@ if (root) {
         settings,
         speech: createSpeech(host, window),
       }}
+      languages={offeredLanguages(install.languages)}
     />,
     root,
   );

@@ -89,15 +89,31 @@ Result<Json> remove_totem_token(const Json& /*args*/, const Services& services) 
     return answer(services.tokens.remove());
 }
 
+// "pt-BR", "es" or "en"; Portuguese when left out.
+Result<VisitorLanguage> decode_language(const Json& value) {
+    auto code = decode_optional_text(value);
+    if (!code) {
+        return Result<VisitorLanguage>::fail(code.error());
+    }
+    return speech::spoken_language(code.value());
+}
+
 Result<Json> speak(const Json& args, const Services& services) {
     auto text = decode_argument<std::string>("speak", args, "text", decode_speech_text);
     if (!text) {
         return failed(text);
     }
+    auto language = args.is_object() && args.contains("language")
+                        ? decode_argument<VisitorLanguage>("speak", args, "language",
+                                                           decode_language)
+                        : Result<VisitorLanguage>::ok(VisitorLanguage::portuguese);
+    if (!language) {
+        return failed(language);
+    }
     if (services.speaker == nullptr) {
         return Result<Json>::fail("Command speak is not available");
     }
-    services.speaker->say(speech::plain_speech_text(text.value()));
+    services.speaker->say(speech::plain_speech_text(text.value()), language.value());
     return Result<Json>::ok(Json(nullptr));
 }
 

@@ -170,7 +170,9 @@ int start(int argc, char** argv) {
         .version_minor = kAppConfig.version_minor,
         .version_micro = kAppConfig.version_micro,
         .load_beacon = options.value().bench_beacon,
-        .page_settings = {.server_url = installed.server_url, .printer = installed.printer},
+        .page_settings = {.server_url = installed.server_url,
+                          .printer = installed.printer,
+                          .languages = installed.languages},
         .hide_pointer = kiosk,
         .gpu_compositing = gpu_compositing,
     };

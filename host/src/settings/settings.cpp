@@ -7,7 +7,10 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
+
+#include "common/visitor_language.h"
 
 namespace turnora::settings {
 
@@ -165,6 +168,38 @@ std::optional<std::string> string_value(GKeyFile* file, const char* key, const s
     return std::string(value.get());
 }
 
+// The languages a `languages` value names (codes separated by spaces or
+// commas), in the welcome screen's order with Portuguese first, or why not.
+struct OfferedLanguages {
+    std::optional<std::vector<std::string>> languages;
+    std::string why_not;
+};
+OfferedLanguages offered_languages(std::string_view value) {
+    std::set<VisitorLanguage> named{VisitorLanguage::portuguese};
+    std::size_t start = 0;
+    while (start < value.size()) {
+        const auto end = std::min(value.find_first_of(" \t,", start), value.size());
+        const std::string_view code = value.substr(start, end - start);
+        start = end + 1;
+        if (code.empty()) {
+            continue;
+        }
+        const auto language = visitor_language(code);
+        if (!language) {
+            return {std::nullopt,
+                    "\"" + std::string(code) + "\" is not one of " + visitor_language_codes()};
+        }
+        named.insert(*language);
+    }
+    std::vector<std::string> codes;
+    for (const VisitorLanguageCode& each : kVisitorLanguages) {
+        if (named.contains(each.language)) {
+            codes.emplace_back(each.code);
+        }
+    }
+    return {std::move(codes), {}};
+}
+
 }  // namespace
 
 UrlCheck check_server_url(std::string_view text, BuildKind kind) {
@@ -242,7 +277,7 @@ SettingsReading read_settings_text(std::string_view text, std::string_view file_
         for (gchar** k = keys.get(); *k != nullptr; ++k) {
             const std::string key = *k;
             if (key != "server_url" && key != "printer" && key != "direct_printers" &&
-                key != "kiosk") {
+                key != "kiosk" && key != "languages") {
                 reading.problems.push_back(where(group, key) + "unknown key \"" + key + "\" in [" +
                                            group + "]; ignored");
             }
@@ -302,6 +337,19 @@ SettingsReading read_settings_text(std::string_view text, std::string_view file_
                                        "kiosk: must be true or false; using false");
         } else {
             settings.kiosk = kiosk != FALSE;
+        }
+    }
+    if (g_key_file_has_key(file.get(), kGroup.data(), "languages", nullptr) != FALSE) {
+        const std::string at = where(group, "languages");
+        if (auto value = string_value(file.get(), "languages", at, reading.problems);
+            value && !value->empty()) {
+            auto offered = offered_languages(*value);
+            if (offered.languages) {
+                settings.languages = std::move(offered.languages);
+            } else {
+                reading.problems.push_back(at + "languages: " + offered.why_not +
+                                           "; offering every language");
+            }
         }
     }
     return reading;

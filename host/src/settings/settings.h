@@ -25,6 +25,9 @@ struct Settings {
     std::optional<std::string> direct_printers;
     // Full screen, no decorations, deaf to close requests.
     bool kiosk = false;
+    // The languages the visitor is offered, by their codes in the welcome
+    // screen's order, Portuguese ("pt-BR") always first. None: all of them.
+    std::optional<std::vector<std::string>> languages;
 };
 
 // Whether plain http towards this machine is accepted for the server URL

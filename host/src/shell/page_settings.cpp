@@ -12,6 +12,9 @@ std::string page_settings_script(const PageSettings& settings) {
     if (settings.printer) {
         values["printer"] = *settings.printer;
     }
+    if (settings.languages) {
+        values["languages"] = *settings.languages;
+    }
     const std::string object = values.dump(-1, ' ', false, Json::error_handler_t::replace);
     return "Object.defineProperty(window, \"__TURNORA_SETTINGS__\", { value: Object.freeze(" +
            object + "), writable: false, configurable: false, enumerable: false });\n";

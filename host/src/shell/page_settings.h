@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace turnora::shell {
 
@@ -11,11 +12,13 @@ struct PageSettings {
     std::optional<std::string> server_url;
     // The printer to choose on the first start; none: the operator chooses.
     std::optional<std::string> printer;
+    // The codes of the languages the visitor is offered; none: all of them.
+    std::optional<std::vector<std::string>> languages;
 };
 
 // The script placed in the top frame before any page script: it defines the
-// read-only window.__TURNORA_SETTINGS__ = {serverUrl?, printer?} (only the
-// keys that are set).
+// read-only window.__TURNORA_SETTINGS__ = {serverUrl?, printer?, languages?}
+// (only the keys that are set).
 std::string page_settings_script(const PageSettings& settings);
 
 }  // namespace turnora::shell

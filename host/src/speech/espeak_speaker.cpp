@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "speech/speaker.h"
@@ -16,7 +17,6 @@
 namespace turnora::speech {
 namespace {
 
-constexpr const char* kVoice = "pt-br";
 // Samples come in chunks of this many milliseconds: the longest a newer text
 // waits before the older one stops.
 constexpr int kChunkMs = 60;
@@ -42,7 +42,7 @@ Status load_engine_once() {
             status = espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, kChunkMs, nullptr);
         }
         if (status == ENS_OK) {
-            status = espeak_ng_SetVoiceByName(kVoice);
+            status = espeak_ng_SetVoiceByName(voice_name(VisitorLanguage::portuguese));
         }
         if (status != ENS_OK) {
             return Status::fail(status_text(status));
@@ -51,6 +51,12 @@ Status load_engine_once() {
     }();
     return loaded;
 }
+
+// A text to read, and the language it is in.
+struct Request {
+    std::string text;
+    VisitorLanguage language = VisitorLanguage::portuguese;
+};
 
 class EspeakSpeaker final : public Speaker {
   public:
@@ -76,10 +82,10 @@ class EspeakSpeaker final : public Speaker {
         worker_.join();
     }
 
-    void say(std::string text) override {
+    void say(std::string text, VisitorLanguage language) override {
         {
             const std::lock_guard lock(mutex_);
-            pending_ = std::move(text);
+            pending_ = Request{std::move(text), language};
             ++requests_;
         }
         wake_.notify_all();
@@ -98,13 +104,13 @@ class EspeakSpeaker final : public Speaker {
             if (stopping_) {
                 break;
             }
-            std::string text = std::move(*pending_);
+            Request next = std::move(*pending_);
             pending_.reset();
             const unsigned request = requests_;
-            speaking_ = !text.empty();
+            speaking_ = !next.text.empty();
             lock.unlock();
-            if (!text.empty()) {
-                speak(text, request);
+            if (!next.text.empty()) {
+                speak(next, request);
             }
             lock.lock();
             speaking_ = false;
@@ -118,8 +124,8 @@ class EspeakSpeaker final : public Speaker {
         }
         const Status loaded = load_engine_once();
         if (!loaded) {
-            log_("[speak] speech synthesis unavailable (espeak-ng, voice " + std::string(kVoice) +
-                 "): " + loaded.error());
+            log_("[speak] speech synthesis unavailable (espeak-ng, voice " +
+                 std::string(voice_name(VisitorLanguage::portuguese)) + "): " + loaded.error());
             engine_failed_ = true;
         }
         return loaded.is_ok();
@@ -180,10 +186,37 @@ class EspeakSpeaker final : public Speaker {
         sink_failed_ = true;
     }
 
-    void speak(const std::string& text, unsigned request) {
+    // The voice of `language` from now on; each change from the Portuguese
+    // one the kiosk starts with is one log line. A voice that cannot be
+    // loaded is said once; its texts are then read with the voice in use.
+    void use_voice(VisitorLanguage language) {
+        if (voice_ == language) {
+            return;
+        }
+        const char* name = voice_name(language);
+        const espeak_ng_STATUS status = espeak_ng_SetVoiceByName(name);
+        if (status == ENS_OK) {
+            if (language != voice_.value_or(VisitorLanguage::portuguese)) {
+                log_("[speak] voice " + std::string(name) + " for " +
+                     std::string(code_of(language)));
+            }
+            voice_ = language;
+            return;
+        }
+        if (!missing_voices_.contains(language)) {
+            missing_voices_.insert(language);
+            log_("[speak] no espeak-ng voice " + std::string(name) + " for " +
+                 std::string(code_of(language)) + ": " + status_text(status) +
+                 "; reading it with the voice in use");
+        }
+    }
+
+    void speak(const Request& next, unsigned request) {
         if (!ensure_engine()) {
             return;
         }
+        use_voice(next.language);
+        const std::string& text = next.text;
         espeak_SetSynthCallback(&EspeakSpeaker::on_samples);
         Utterance utterance{.self = this, .request = request};
         const espeak_ng_STATUS status =
@@ -207,7 +240,7 @@ class EspeakSpeaker final : public Speaker {
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable quiet_;
-    std::optional<std::string> pending_;
+    std::optional<Request> pending_;
     unsigned requests_ = 0;
     bool speaking_ = false;
     bool stopping_ = false;
@@ -215,6 +248,10 @@ class EspeakSpeaker final : public Speaker {
     // Touched by the worker thread only.
     bool engine_failed_ = false;
     bool sink_failed_ = false;
+    // The voice this speaker last set; none before its first text (the
+    // process's one engine may hold another speaker's).
+    std::optional<VisitorLanguage> voice_;
+    std::set<VisitorLanguage> missing_voices_;
 
     std::thread worker_;  // last: starts once everything above is built
 };
@@ -224,6 +261,22 @@ class EspeakSpeaker final : public Speaker {
 std::unique_ptr<Speaker> make_espeak_speaker(LogSink log, std::unique_ptr<AudioSink> sink,
                                              SpeakerOptions options) {
     return std::make_unique<EspeakSpeaker>(std::move(log), std::move(sink), options);
+}
+
+const char* voice_name(VisitorLanguage language) {
+    switch (language) {
+        case VisitorLanguage::portuguese:
+            return "pt-br";
+        case VisitorLanguage::spanish:
+            // Latin American Spanish: the Spanish-speaking visitors of a
+            // Brazilian unit come from its neighbours, not from Spain.
+            return "es-419";
+        case VisitorLanguage::english:
+            // American English, the variety most visitors who read English
+            // in South America hear.
+            return "en-us";
+    }
+    return "pt-br";
 }
 
 std::unique_ptr<AudioSink> make_sink_from_environment() {

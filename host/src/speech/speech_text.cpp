@@ -23,4 +23,19 @@ std::string plain_speech_text(std::string_view utf8) {
     return out;
 }
 
+Result<VisitorLanguage> spoken_language(const std::optional<std::string>& code) {
+    if (!code) {
+        return Result<VisitorLanguage>::ok(VisitorLanguage::portuguese);
+    }
+    if (const auto language = visitor_language(*code)) {
+        return Result<VisitorLanguage>::ok(*language);
+    }
+    // A code is a few letters: more of an unknown one would only fill the log.
+    constexpr std::size_t kShownChars = 20;
+    const std::string shown = plain_speech_text(std::string_view(*code).substr(0, kShownChars));
+    return Result<VisitorLanguage>::fail("unknown language \"" + shown +
+                                         (code->size() > kShownChars ? "…" : "") +
+                                         "\": expected one of " + visitor_language_codes());
+}
+
 }  // namespace turnora::speech

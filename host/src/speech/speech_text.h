@@ -1,8 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "common/result.h"
+#include "common/visitor_language.h"
 
 namespace turnora::speech {
 
@@ -16,5 +20,9 @@ std::size_t count_chars(std::string_view utf8);
 // The text as the synthesiser gets it: control characters (line breaks, tabs,
 // escapes) become spaces, so nothing in the text reads as a command.
 std::string plain_speech_text(std::string_view utf8);
+
+// The language a text is to be read in, from the code the page passes:
+// Portuguese when none is given, a failure naming the code for an unknown one.
+Result<VisitorLanguage> spoken_language(const std::optional<std::string>& code);
 
 }  // namespace turnora::speech

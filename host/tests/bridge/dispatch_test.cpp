@@ -108,6 +108,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"token removed", "remove_totem_token", R"({"token": 1})", "ok null"},
         Case{"speech", "speak", R"({"text": "Sua senha é P, E, zero, zero, um"})", "ok null"},
         Case{"speech stopped", "speak", R"({"text": ""})", "ok null"},
+        Case{"speech in a language", "speak", R"({"text": "Su turno es", "language": "es"})",
+             "ok null"},
+        Case{"speech in a language that is not text", "speak",
+             R"({"text": "Su turno es", "language": 5})",
+             "error invalid args `language` for command `speak`: invalid type: integer `5`, "
+             "expected a string"},
+        Case{"speech in a language the kiosk does not speak", "speak",
+             R"({"text": "Bonjour", "language": "fr"})",
+             "error invalid args `language` for command `speak`: unknown language \"fr\": "
+             "expected one of pt-BR, es, en"},
         Case{"speech of 1000 characters", "speak",
              R"({"text": ")" + std::string(998, 'a') + "\u00e9\u00e9\"}", "ok null"},
         Case{"speech of 1001 characters", "speak",
@@ -391,6 +401,10 @@ TEST(Dispatch, SpeaksTextWithControlCharactersAsSpacesAndAnswersAtOnce) {
     ASSERT_TRUE(dispatch("speak", Json::parse(R"({"text": "Senha\nA001\t\u001b[1m"})"),
                          recorded.services()));
     EXPECT_EQ(recorded.speaker.said, (std::vector<std::string>{"Senha A001  [1m"}));
+    EXPECT_EQ(recorded.speaker.languages, std::vector<VisitorLanguage>{VisitorLanguage::portuguese});
+    ASSERT_TRUE(dispatch("speak", Json::parse(R"({"text": "Su turno", "language": "es"})"),
+                         recorded.services()));
+    EXPECT_EQ(recorded.speaker.languages.back(), VisitorLanguage::spanish);
     for (const char* at_once : {"speak", "report_health"}) {
         ASSERT_NE(find_command(at_once), nullptr);
         EXPECT_EQ(find_command(at_once)->turn, Turn::at_once) << at_once;

@@ -35,7 +35,11 @@ struct RecordingTokens final : token::TokenStore {
 
 struct RecordingSpeaker final : speech::Speaker {
     std::vector<std::string> said;
-    void say(std::string text) override { said.push_back(std::move(text)); }
+    std::vector<VisitorLanguage> languages;
+    void say(std::string text, VisitorLanguage language) override {
+        said.push_back(std::move(text));
+        languages.push_back(language);
+    }
     bool wait_until_quiet(std::chrono::milliseconds /*limit*/) override { return true; }
 };
 

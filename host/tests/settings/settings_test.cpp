@@ -188,6 +188,35 @@ TEST(Settings, DirectPrintersAreKeptAsWrittenForThePrintSystemToCheck) {
                                                      "file"});
 }
 
+TEST(Settings, OffersPortugueseAndTheLanguagesNamedInTheWelcomeScreensOrder) {
+    using Codes = std::vector<std::string>;
+    struct LanguageCase {
+        const char* value;
+        std::optional<Codes> languages;
+        std::vector<std::string> problems;
+    };
+    const LanguageCase cases[] = {
+        {"pt-BR es en", Codes{"pt-BR", "es", "en"}, {}},
+        {"en, es", Codes{"pt-BR", "es", "en"}, {}},
+        {"EN,pt-br", Codes{"pt-BR", "en"}, {}},
+        {"pt-BR", Codes{"pt-BR"}, {}},
+        {"", std::nullopt, {}},
+        {"es de",
+         std::nullopt,
+         {"t.conf:2: languages: \"de\" is not one of pt-BR, es, en; offering every language"}},
+        {"es pt",
+         std::nullopt,
+         {"t.conf:2: languages: \"pt\" is not one of pt-BR, es, en; offering every language"}},
+    };
+    for (const LanguageCase& c : cases) {
+        SCOPED_TRACE(c.value);
+        const SettingsReading reading = read_settings_text(
+            std::string("[totem]\nlanguages = ") + c.value + "\n", "t.conf", Kind::release);
+        EXPECT_EQ(reading.settings.languages, c.languages);
+        EXPECT_EQ(reading.problems, c.problems);
+    }
+}
+
 struct TempFolder {
     std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("turnora-settings-" + std::to_string(::getpid()));

@@ -3,13 +3,17 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "speech/speaker.h"
+#include "speech/speech_text.h"
 
 namespace turnora::speech {
 namespace {
@@ -116,6 +120,68 @@ TEST(Speaker, ANewTextCutsTheOneBeingReadShortAndAnEmptyOneOnlyStops) {
     EXPECT_LT(seconds_of(folder.path / "speech-3.wav"), 1.5);
     EXPECT_FALSE(fs::exists(folder.path / "speech-4.wav"));
     EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+}
+
+// The 16-bit samples of a WAV file: what follows its 44-byte header.
+std::string samples_of(const fs::path& wav) {
+    std::ifstream in(wav, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytes.size() > 44 ? bytes.substr(44) : std::string();
+}
+
+TEST(Speaker, ReadsEachLanguageWithItsOwnVoiceAndSaysEachChange) {
+    TempFolder folder;
+    Logged log;
+    auto speaker = make_espeak_speaker(log.sink(), make_wav_folder_sink(folder.path.string()));
+    // The same words in every voice: only the voice can make them sound different.
+    constexpr const char* kWords = "Turno emitido";
+    const VisitorLanguage said[] = {VisitorLanguage::portuguese, VisitorLanguage::spanish,
+                                    VisitorLanguage::english,    VisitorLanguage::english,
+                                    VisitorLanguage::portuguese, VisitorLanguage::spanish};
+    for (const VisitorLanguage language : said) {
+        speaker->say(kWords, language);
+        ASSERT_TRUE(speaker->wait_until_quiet(30s));
+    }
+    // Latin American Spanish and American English; the kiosk starts in
+    // Portuguese, so its first text changes nothing.
+    EXPECT_EQ(log.lines, (std::vector<std::string>{
+                             "[speak] voice es-419 for es",
+                             "[speak] voice en-us for en",
+                             "[speak] voice pt-br for pt-BR",
+                             "[speak] voice es-419 for es",
+                         }));
+    std::vector<std::string> heard;
+    for (std::size_t i = 1; i <= std::size(said); ++i) {
+        heard.push_back(samples_of(folder.path / ("speech-" + std::to_string(i) + ".wav")));
+        EXPECT_GT(heard.back().size(), 22050U) << "text " << i << " lasts under half a second";
+    }
+    EXPECT_NE(heard[0], heard[1]) << "Spanish sounds as Portuguese";
+    EXPECT_NE(heard[1], heard[2]) << "English sounds as Spanish";
+    EXPECT_NE(heard[2], heard[4]) << "Portuguese sounds as English";
+}
+
+TEST(SpokenLanguage, IsPortugueseUnlessTheCodeOfAnotherIsGiven) {
+    struct Case {
+        std::optional<std::string> code;
+        std::string expected;
+    };
+    const auto outcome = [](const Result<VisitorLanguage>& r) {
+        return r ? std::string(code_of(r.value())) : "error " + r.error();
+    };
+    const Case cases[] = {
+        {std::nullopt, "pt-BR"},
+        {"pt-BR", "pt-BR"},
+        {"es", "es"},
+        {"EN", "en"},
+        {"es-419", "error unknown language \"es-419\": expected one of pt-BR, es, en"},
+        {"", "error unknown language \"\": expected one of pt-BR, es, en"},
+        {std::string(30, 'x') + "\n",
+         "error unknown language \"xxxxxxxxxxxxxxxxxxxx…\": expected one of pt-BR, es, en"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code.value_or("(none)"));
+        EXPECT_EQ(outcome(spoken_language(c.code)), c.expected);
+    }
 }
 
 TEST(Speaker, SayReturnsAtOnceWhileTheSynthesiserLoadsAndSpeaks) {

@@ -1,8 +1,10 @@
 import { createContext, type ComponentChildren } from 'preact';
 import { useCallback, useContext, useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { isLanguageCode, type LanguageCode } from '../language/languages';
+import { useLanguage } from '../language/VisitorLanguage';
 import { useServices } from '../services';
 import { installKeypadNavigation } from './keypad';
-import { CONTROLS, spokenName } from './spoken';
+import { CONTROLS, spokenName, type SpokenWords } from './spoken';
 
 export interface Accessibility {
   /** Accessibility mode: speech, and each choice read on the first touch. */
@@ -16,10 +18,6 @@ export interface Accessibility {
   /** Puts `text` in the page's live region, for assistive technology. */
   announce(text: string): void;
 }
-
-const INTRO =
-  'Modo de acessibilidade ativado. Cada opção é lida ao primeiro toque; toque de novo para escolher. ' +
-  'Também é possível usar o teclado: Tab e setas para mudar de opção, Enter para escolher.';
 
 // The operator's corner keeps plain touches: it is not for visitors.
 const OPERATOR_AREAS = '.top-menu, .pin-overlay, .printer-modal-overlay';
@@ -41,28 +39,31 @@ interface AccessibilityProviderProps {
 /** Holds the accessibility mode of the kiosk view; the attract loop ends it. */
 export function AccessibilityProvider({ attractShown, children }: AccessibilityProviderProps) {
   const { speech } = useServices();
+  const { code: language, texts } = useLanguage();
   const [enabled, setEnabledState] = useState(false);
   const [highContrast, setHighContrast] = useState(false);
   const [announcement, setAnnouncement] = useState('');
-  const introPending = useRef(false);
+  // The language the mode's introduction was last read in since it was
+  // turned on: a visitor who changes language hears it again in theirs.
+  const introReadIn = useRef<LanguageCode | null>(null);
 
   const setEnabled = useCallback(
     (on: boolean) => {
-      introPending.current = on;
+      introReadIn.current = null;
       setEnabledState(on);
-      if (!on) speech.speak('Modo de acessibilidade desativado.');
+      if (!on) speech.speak(texts.accessibilityOff, language);
     },
-    [speech],
+    [speech, texts, language],
   );
 
   const say = useCallback(
     (text: string) => {
       if (!enabled) return;
-      const intro = introPending.current ? `${INTRO} ` : '';
-      introPending.current = false;
-      speech.speak(intro + text);
+      const intro = introReadIn.current === language ? '' : `${texts.accessibilityOn} `;
+      introReadIn.current = language;
+      speech.speak(intro + text, language);
     },
-    [enabled, speech],
+    [enabled, speech, texts, language],
   );
 
   useEffect(() => {
@@ -84,8 +85,8 @@ export function AccessibilityProvider({ attractShown, children }: AccessibilityP
 
   useEffect(() => {
     if (!enabled) return undefined;
-    return installTouchToHear(document, (text) => speech.speak(text));
-  }, [enabled, speech]);
+    return installTouchToHear(document, texts, language, (text, spokenIn) => speech.speak(text, spokenIn));
+  }, [enabled, speech, texts, language]);
 
   const value = useMemo<Accessibility>(
     () => ({ enabled, highContrast, setEnabled, setHighContrast, say, announce: setAnnouncement }),
@@ -105,10 +106,20 @@ export function AccessibilityProvider({ attractShown, children }: AccessibilityP
 /**
  * The first touch on a control reads it out instead of acting; a second
  * touch on the same control acts. Keyboard activation (a click of detail 0)
- * acts at once, and moving the focus reads the control. Gives the undo.
+ * acts at once, and moving the focus reads the control, in the language it
+ * is written in (a language's own name in that language). Gives the undo.
  */
-function installTouchToHear(doc: Document, read: (text: string) => void): () => void {
+function installTouchToHear(
+  doc: Document,
+  words: SpokenWords,
+  language: LanguageCode,
+  speak: (text: string, language: LanguageCode) => void,
+): () => void {
   let armed: Element | null = null;
+  const read = (control: Element) => {
+    const written = control.closest('[lang]')?.getAttribute('lang');
+    speak(spokenName(control, words), isLanguageCode(written) ? written : language);
+  };
   const controlOf = (target: EventTarget | null) => {
     const control = target instanceof Element ? target.closest(CONTROLS) : null;
     return control && !control.closest(OPERATOR_AREAS) ? control : null;
@@ -123,12 +134,12 @@ function installTouchToHear(doc: Document, read: (text: string) => void): () => 
     armed = control;
     event.preventDefault();
     event.stopPropagation();
-    read(spokenName(control));
+    read(control);
   };
   const onFocus = (event: FocusEvent) => {
     const control = controlOf(event.target);
     // A focus that comes with a touch is read by the touch itself.
-    if (control && control !== armed && control.matches(':focus-visible')) read(spokenName(control));
+    if (control && control !== armed && control.matches(':focus-visible')) read(control);
   };
   doc.addEventListener('click', onClick, { capture: true });
   doc.addEventListener('focusin', onFocus);

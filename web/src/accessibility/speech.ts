@@ -1,8 +1,9 @@
 import type { HostBridge } from '../host/bridge';
+import type { LanguageCode } from '../language/languages';
 
-/** Reads texts aloud in Brazilian Portuguese; a new text cuts the one being read. */
+/** Reads texts aloud in the visitor's language; a new text cuts the one being read. */
 export interface Speech {
-  speak(text: string): void;
+  speak(text: string, language: LanguageCode): void;
   stop(): void;
 }
 
@@ -28,18 +29,18 @@ interface SpeechSynthesisScope {
  */
 export function createSpeech(host: HostBridge, scope: object = window): Speech {
   if (host.isInsideHost()) {
-    const say = (text: string) => {
-      host.speak(text).catch((err: unknown) => console.error('[App] speak invoke error', err));
+    const say = (text: string, language?: LanguageCode) => {
+      host.speak(text, language).catch((err: unknown) => console.error('[App] speak invoke error', err));
     };
-    return { speak: (text) => say(boundedText(text)), stop: () => say('') };
+    return { speak: (text, language) => say(boundedText(text), language), stop: () => say('') };
   }
   const { speechSynthesis, SpeechSynthesisUtterance: Utterance } = scope as SpeechSynthesisScope;
   if (!speechSynthesis || !Utterance) return { speak() {}, stop() {} };
   return {
-    speak(text) {
+    speak(text, language) {
       speechSynthesis.cancel();
       const utterance = new Utterance(boundedText(text));
-      utterance.lang = 'pt-BR';
+      utterance.lang = language;
       speechSynthesis.speak(utterance);
     },
     stop() {

@@ -1,19 +1,22 @@
-// What the kiosk says aloud, built from what the screens show.
+// What the kiosk says aloud, built from what the screens show, with the
+// words of the visitor's language.
+import type { Catalogue } from '../language/catalogue';
 
-const DIGIT_WORDS = ['zero', 'um', 'dois', 'três', 'quatro', 'cinco', 'seis', 'sete', 'oito', 'nove'];
+/** The words the spoken texts are made of, beside what the screens show. */
+export type SpokenWords = Pick<Catalogue, 'digits' | 'ticketIs' | 'switchOn' | 'switchOff' | 'pressed'>;
 
 /** A ticket label letter by letter and digit by digit: "PE001" → "P, E, zero, zero, um". */
-export function spellLabel(label: string): string {
+export function spellLabel(label: string, digits: readonly string[]): string {
   return Array.from(label.toUpperCase())
     .filter((ch) => /[\p{L}\p{N}]/u.test(ch))
-    .map((ch) => (/[0-9]/.test(ch) ? DIGIT_WORDS[Number(ch)] : ch))
+    .map((ch) => (/[0-9]/.test(ch) ? digits[Number(ch)] : ch))
     .join(', ');
 }
 
 /** "Sua senha é P, E, zero, zero, um, Emissão de Documentos". */
-export function ticketSentence(label: string, serviceName: string): string {
-  const spelt = spellLabel(label);
-  return serviceName.trim() ? `Sua senha é ${spelt}, ${serviceName.trim()}` : `Sua senha é ${spelt}`;
+export function ticketSentence(label: string, serviceName: string, words: SpokenWords): string {
+  const spelt = spellLabel(label, words.digits);
+  return serviceName.trim() ? `${words.ticketIs} ${spelt}, ${serviceName.trim()}` : `${words.ticketIs} ${spelt}`;
 }
 
 /** Parts joined into one text to read, each ending in a pause, blanks left out. */
@@ -39,15 +42,15 @@ export function clean(text: string): string {
  * (each element's own text one part), leaving out what is hidden from
  * assistive technology.
  */
-export function spokenName(element: Element): string {
+export function spokenName(element: Element, words: SpokenWords): string {
   const name = (element.getAttribute('aria-label') ?? visibleTexts(element)).replace(/[.\s]+$/, '');
   const state =
     element.getAttribute('role') === 'switch'
       ? element.getAttribute('aria-checked') === 'true'
-        ? 'ligado'
-        : 'desligado'
+        ? words.switchOn
+        : words.switchOff
       : element.getAttribute('aria-pressed') === 'true'
-        ? 'ativado'
+        ? words.pressed
         : null;
   return sentence([state ? `${name}, ${state}` : name]);
 }
@@ -81,7 +84,7 @@ function visibleTexts(element: Element): string {
  * data-speak (whose value, when it has one, is said instead of the text),
  * then the name of each of its controls, in the order they are shown.
  */
-export function describeScreen(frame: Element): string {
+export function describeScreen(frame: Element, words: SpokenWords): string {
   const outside = (element: Element) => element.parentElement?.closest('button, [data-speak]') == null;
   const texts = Array.from(frame.querySelectorAll('h1, h2, [data-speak]'))
     .filter(outside)
@@ -90,6 +93,8 @@ export function describeScreen(frame: Element): string {
       const value = element.getAttribute('data-speak');
       return value && value !== 'true' ? value : (element.textContent ?? '');
     });
-  const controls = Array.from(frame.querySelectorAll(CONTROLS)).filter(outside).map(spokenName);
+  const controls = Array.from(frame.querySelectorAll(CONTROLS))
+    .filter(outside)
+    .map((control) => spokenName(control, words));
   return sentence([...texts, ...controls]);
 }

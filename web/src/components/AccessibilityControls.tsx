@@ -1,4 +1,5 @@
 import { useAccessibility } from '../accessibility/AccessibilityContext';
+import { useLanguage } from '../language/VisitorLanguage';
 import { AccessibilityIcon } from './icons';
 
 /**
@@ -8,6 +9,7 @@ import { AccessibilityIcon } from './icons';
  */
 export function AccessibilityControls() {
   const { enabled, highContrast, setEnabled, setHighContrast } = useAccessibility();
+  const { texts } = useLanguage();
   return (
     <div className="a11y-controls">
       <button
@@ -17,7 +19,7 @@ export function AccessibilityControls() {
         onClick={() => setEnabled(!enabled)}
       >
         <AccessibilityIcon />
-        Acessibilidade
+        {texts.accessibility}
       </button>
       {enabled && (
         <button
@@ -30,7 +32,7 @@ export function AccessibilityControls() {
           <span className="a11y-switch-track" aria-hidden="true">
             <span className="a11y-switch-thumb" />
           </span>
-          Alto contraste e letras grandes
+          {texts.highContrast}
         </button>
       )}
     </div>

@@ -57,7 +57,7 @@ export function PinPad({ token, onVerified, onCancel }: PinPadProps) {
   );
 
   return (
-    <div className="pin-overlay" role="dialog" aria-modal="true" aria-labelledby="pin-title">
+    <div className="pin-overlay" lang="pt-BR" role="dialog" aria-modal="true" aria-labelledby="pin-title">
       <Wordmark onBlue center />
       <div className="pin-heading">
         <span className="pin-eyebrow">Acesso restrito</span>

@@ -33,6 +33,7 @@ export function PrinterModal({ onConfirm }: PrinterModalProps) {
   return (
     <div
       className="printer-modal-overlay"
+      lang="pt-BR"
       role="dialog"
       aria-modal="true"
       aria-labelledby="printer-modal-title"

@@ -11,7 +11,7 @@ interface SettingsMenuProps {
 
 export function SettingsMenu({ menuOpen, printerStatus, onToggle, onChangeToken, onChangePrinter }: SettingsMenuProps) {
   return (
-    <div className="top-menu">
+    <div className="top-menu" lang="pt-BR">
       <button
         type="button"
         className="menu-toggle-btn"

@@ -1,3 +1,4 @@
+import { useLanguage } from '../language/VisitorLanguage';
 import { BackArrowIcon } from './icons';
 import { Wordmark } from './Wordmark';
 
@@ -7,11 +8,12 @@ interface StageNavProps {
 
 /** The bar of the light stages: "Voltar" on the left, the wordmark on the right. */
 export function StageNav({ onBack }: StageNavProps) {
+  const { texts } = useLanguage();
   return (
     <div className="stage-nav">
       <button type="button" className="stage-back-btn" onClick={onBack}>
         <BackArrowIcon />
-        Voltar
+        {texts.back}
       </button>
       <Wordmark onBlue={false} />
     </div>

@@ -83,3 +83,13 @@ export function PrinterPausedIcon() {
     </IconFrame>
   );
 }
+
+/** The welcome screen's language choice: a globe, since a flag is not a language. */
+export function GlobeIcon() {
+  return (
+    <IconFrame strokeWidth={1.8}>
+      <circle cx="12" cy="12" r="10" />
+      <path d="M2 12h20M12 2a15 15 0 0 1 0 20M12 2a15 15 0 0 0 0 20" />
+    </IconFrame>
+  );
+}

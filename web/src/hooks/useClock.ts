@@ -1,15 +1,12 @@
 import { useEffect, useState } from 'preact/hooks';
 import { CLOCK_SLACK_MS } from '../kiosk/timing';
 
-const dateFormat = new Intl.DateTimeFormat('pt-BR', {
-  weekday: 'long',
-  day: 'numeric',
-  month: 'long',
-});
-
-/** "segunda-feira, 6 de maio": weekday and month in full, lower case. */
-export function formatDate(date: Date): string {
-  return dateFormat.format(date).toLocaleLowerCase('pt-BR');
+/**
+ * "segunda-feira, 6 de maio": weekday and month in full, as `locale` writes
+ * them (in lower case in Portuguese and Spanish, capitalised in English).
+ */
+export function formatDate(date: Date, locale = 'pt-BR'): string {
+  return new Intl.DateTimeFormat(locale, { weekday: 'long', day: 'numeric', month: 'long' }).format(date);
 }
 
 /** "09:05": 24-hour clock, two digits each. */
@@ -29,11 +26,11 @@ export function msUntilNextMinute(now: Date): number {
  * second; each wake reads the wall clock afresh, so a clock set forward or back
  * is caught up with at the next turn.
  */
-export function useClock(): { formattedDate: string; formattedTime: string } {
+export function useClock(locale = 'pt-BR'): { formattedDate: string; formattedTime: string } {
   const [now, setNow] = useState(() => new Date());
   useEffect(() => {
     const timer = setTimeout(() => setNow(new Date()), msUntilNextMinute(now));
     return () => clearTimeout(timer);
   }, [now]);
-  return { formattedDate: formatDate(now), formattedTime: formatTime(now) };
+  return { formattedDate: formatDate(now, locale), formattedTime: formatTime(now) };
 }

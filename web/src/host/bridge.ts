@@ -1,5 +1,6 @@
 // The page's one path to native code: the host places `__HOST_INTERNALS__` in
 // the page before any script runs. Its promises reject with a plain string.
+import type { LanguageCode } from '../language/languages';
 
 export interface PrinterInfo {
   name: string;
@@ -32,6 +33,8 @@ export interface PrintTicketPayload {
   workspace_name: string;
   created_at: string;
   tracking_url: string | null;
+  /** The visitor's language, for the ticket's own lines. */
+  language?: LanguageCode;
 }
 
 /** What the page tells the host for its health record; every field optional. */
@@ -60,8 +63,11 @@ export interface HostBridge {
   getTotemToken(): Promise<string | null>;
   saveTotemToken(token: string): Promise<void>;
   removeTotemToken(): Promise<void>;
-  /** Starts reading `text` aloud and resolves at once; an empty text stops the reading. */
-  speak(text: string): Promise<void>;
+  /**
+   * Starts reading `text` aloud in `language` (the host's default, Portuguese,
+   * when left out) and resolves at once; an empty text stops the reading.
+   */
+  speak(text: string, language?: LanguageCode): Promise<void>;
   reportHealth(report: HealthReport): Promise<void>;
 }
 
@@ -131,8 +137,8 @@ export function createHostBridge(scope: object = window): HostBridge {
     async removeTotemToken() {
       await invoke('remove_totem_token');
     },
-    async speak(text) {
-      await invoke('speak', { text });
+    async speak(text, language) {
+      await invoke('speak', language ? { text, language } : { text });
     },
     async reportHealth(report) {
       await invoke('report_health', { ...report });

@@ -1,5 +1,6 @@
 import type { Priority, Service, Workspace } from '../api/types';
 import type { PrinterStatus } from '../host/bridge';
+import { ptBR } from '../language/catalogue';
 
 export type Stage = 'welcome' | 'service' | 'priority' | 'success';
 
@@ -41,7 +42,8 @@ export interface KioskState {
 
 export const LOAD_ERROR_TEXT = 'Não foi possível carregar os dados do totem. Verifique a conexão.';
 export const INVALID_DATA_TEXT = 'Dados do totem inválidos. Refaça a configuração.';
-export const TICKET_ERROR_TEXT = 'Não foi possível gerar a senha. Tente novamente.';
+/** Kept in Portuguese; the priority choice screen shows it in the visitor's language. */
+export const TICKET_ERROR_TEXT = ptBR.ticketError;
 
 export function initialState(printerConfirmed: boolean): KioskState {
   return {

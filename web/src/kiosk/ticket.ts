@@ -1,5 +1,6 @@
 import type { Ticket, TicketResponse, Workspace } from '../api/types';
 import type { PrintTicketPayload } from '../host/bridge';
+import type { LanguageCode } from '../language/languages';
 
 export interface IssuedTicket {
   answer: TicketResponse;
@@ -16,13 +17,15 @@ export function readIssuedTicket(answer: unknown): IssuedTicket | null {
 }
 
 /**
- * Builds the print record from the server's answer and the kiosk's own data.
+ * Builds the print record from the server's answer, the kiosk's own data and
+ * the visitor's language (left out when not given).
  * Throws an Error when the ticket has no priority (nothing is then printed).
  */
 export function buildPrintPayload(
   issued: IssuedTicket,
   workspace: Workspace,
   printerName: string | null,
+  language?: LanguageCode,
 ): PrintTicketPayload {
   const { ticket, answer } = issued;
   if (typeof ticket.priority !== 'object' || ticket.priority === null) {
@@ -41,5 +44,6 @@ export function buildPrintPayload(
     workspace_name: workspace.name,
     created_at: ticket.created_at,
     tracking_url: answer.tracking_url ?? null,
+    ...(language ? { language } : {}),
   };
 }

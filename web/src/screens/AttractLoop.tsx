@@ -2,6 +2,7 @@ import { useEffect, useState } from 'preact/hooks';
 import { Wordmark } from '../components/Wordmark';
 import { useClock } from '../hooks/useClock';
 import { useTapConsumedOnLeave } from '../hooks/useTapConsumedOnLeave';
+import { useLanguage } from '../language/VisitorLanguage';
 import { ATTRACT_FADE_MS, ATTRACT_FADE_STEPS, ATTRACT_ROTATION_MS } from '../kiosk/timing';
 import { changeAt, LAST_CHANGE_STEP } from './advertChange';
 
@@ -18,6 +19,7 @@ interface AttractLoopProps {
 /** Turns the adverts while the kiosk is idle; each showing starts at the first one. */
 export function AttractLoop({ onDismiss }: AttractLoopProps) {
   const { formattedTime } = useClock();
+  const { texts } = useLanguage();
   // The advert shown, the one it replaced (-1: none) and how far the change between them has gone.
   const [{ current, previous, step }, setShown] = useState({ current: 0, previous: -1, step: LAST_CHANGE_STEP });
   // The touch that ends the loop must not go on to press what shows next.
@@ -89,7 +91,7 @@ export function AttractLoop({ onDismiss }: AttractLoopProps) {
             onDismiss();
           }}
         >
-          Toque para retirar sua senha →
+          {texts.start}
         </button>
       </div>
     </div>

@@ -3,6 +3,7 @@ import type { Priority } from '../api/types';
 import { BackToServicesIcon } from '../components/icons';
 import { StageNav } from '../components/StageNav';
 import { useScreenNarration } from '../hooks/useScreenNarration';
+import { useLanguage } from '../language/VisitorLanguage';
 import { isPriorityName } from './naming';
 
 interface PriorityScreenProps {
@@ -15,6 +16,7 @@ interface PriorityScreenProps {
 }
 
 export function PriorityScreen({ priorities, serviceName, loading, error, onSelect, onBack }: PriorityScreenProps) {
+  const { texts } = useLanguage();
   const frame = useRef<HTMLDivElement>(null);
   useScreenNarration(frame, loading ? 'loading' : `choices ${error}`);
   if (loading) {
@@ -23,10 +25,10 @@ export function PriorityScreen({ priorities, serviceName, loading, error, onSele
         <div className="ticket-loading-state">
           <div className="spinner" />
           <h1 className="stage-title" style={{ fontSize: 'var(--fs-display-md)' }}>
-            Gerando sua senha...
+            {texts.issuingTitle}
           </h1>
           <p className="stage-desc" data-speak>
-            Aguarde um momento
+            {texts.issuingWait}
           </p>
         </div>
       </div>
@@ -37,9 +39,9 @@ export function PriorityScreen({ priorities, serviceName, loading, error, onSele
       <StageNav onBack={onBack} />
       <div>
         <div className="stage-step" data-speak>
-          Passo 2 de 2 · {serviceName}
+          {texts.priorityStep} · {serviceName}
         </div>
-        <h1 className="stage-title">Você se enquadra em atendimento prioritário?</h1>
+        <h1 className="stage-title">{texts.priorityTitle}</h1>
       </div>
       <div className="priorities-container">
         {priorities.map((priority) => {
@@ -51,7 +53,7 @@ export function PriorityScreen({ priorities, serviceName, loading, error, onSele
               className={priorityKind ? 'priority-btn is-priority' : 'priority-btn'}
               onClick={() => onSelect(priority)}
             >
-              <span className="priority-kind">{priorityKind ? 'Senha prioritária' : 'Senha comum'}</span>
+              <span className="priority-kind">{priorityKind ? texts.priorityKind : texts.commonKind}</span>
               <span className="priority-title">{priority.name}</span>
               {priority.description ? <span className="priority-desc">{priority.description}</span> : null}
             </button>
@@ -66,7 +68,7 @@ export function PriorityScreen({ priorities, serviceName, loading, error, onSele
       <div className="bottom-actions">
         <button type="button" className="back-btn-bottom" onClick={onBack}>
           <BackToServicesIcon />
-          Voltar para Serviços
+          {texts.backToServices}
         </button>
       </div>
     </div>

@@ -2,6 +2,7 @@ import { useRef } from 'preact/hooks';
 import type { Service } from '../api/types';
 import { StageNav } from '../components/StageNav';
 import { useScreenNarration } from '../hooks/useScreenNarration';
+import { useLanguage } from '../language/VisitorLanguage';
 import { badgeLetter } from './naming';
 
 interface ServiceScreenProps {
@@ -11,6 +12,7 @@ interface ServiceScreenProps {
 }
 
 export function ServiceScreen({ services, onSelect, onBack }: ServiceScreenProps) {
+  const { texts } = useLanguage();
   const frame = useRef<HTMLDivElement>(null);
   useScreenNarration(frame);
   return (
@@ -18,9 +20,9 @@ export function ServiceScreen({ services, onSelect, onBack }: ServiceScreenProps
       <StageNav onBack={onBack} />
       <div>
         <div className="stage-step" data-speak>
-          Passo 1 de 2
+          {texts.serviceStep}
         </div>
-        <h1 className="stage-title">Qual atendimento você procura?</h1>
+        <h1 className="stage-title">{texts.serviceTitle}</h1>
       </div>
       <div className="services-grid">
         {services.map((service) => (

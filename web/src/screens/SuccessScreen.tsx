@@ -4,6 +4,7 @@ import { ticketSentence } from '../accessibility/spoken';
 import { CheckIcon, DownArrowIcon } from '../components/icons';
 import { Wordmark } from '../components/Wordmark';
 import { useScreenNarration } from '../hooks/useScreenNarration';
+import { useLanguage } from '../language/VisitorLanguage';
 import { isPriorityName } from './naming';
 
 interface SuccessScreenProps {
@@ -18,7 +19,8 @@ export function SuccessScreen({ ticketLabel, serviceName, priorityName, serviceC
   const priority = isPriorityName(priorityName);
   const frame = useRef<HTMLDivElement>(null);
   const { announce } = useAccessibility();
-  const spokenTicket = ticketSentence(ticketLabel, serviceName);
+  const { texts } = useLanguage();
+  const spokenTicket = ticketSentence(ticketLabel, serviceName, texts);
   useScreenNarration(frame);
   useEffect(() => announce(spokenTicket), [announce, spokenTicket]);
   return (
@@ -39,13 +41,13 @@ export function SuccessScreen({ ticketLabel, serviceName, priorityName, serviceC
           }}
         >
           <CheckIcon />
-          Senha emitida
+          {texts.issued}
         </span>
       </div>
       <div className="done-body">
         <div>
-          <p className="done-lede">Retire seu papel abaixo</p>
-          <h2 className="done-headline">Aguarde sua senha ser chamada.</h2>
+          <p className="done-lede">{texts.takePaper}</p>
+          <h2 className="done-headline">{texts.waitForCall}</h2>
         </div>
         <div
           data-speak={spokenTicket}
@@ -53,7 +55,7 @@ export function SuccessScreen({ ticketLabel, serviceName, priorityName, serviceC
           style={{ '--ticket-accent': serviceColor }}
         >
           <div className="ticket-service">
-            {priority ? 'Prioritário' : 'Senha'} · {serviceName}
+            {priority ? texts.priorityTicket : texts.commonTicket} · {serviceName}
           </div>
           <div className="ticket-number">{ticketLabel}</div>
           <div className="ticket-priority">{priorityName}</div>
@@ -62,7 +64,7 @@ export function SuccessScreen({ ticketLabel, serviceName, priorityName, serviceC
           <div className="arrow-down" aria-hidden="true">
             <DownArrowIcon />
           </div>
-          <p data-speak>Retire seu papel logo abaixo</p>
+          <p data-speak>{texts.takePaperBelow}</p>
         </div>
         <div className="progress-track" aria-hidden="true">
           <div className="progress-bar" />
@@ -70,7 +72,7 @@ export function SuccessScreen({ ticketLabel, serviceName, priorityName, serviceC
       </div>
       <div className="done-actions" style={{ display: 'flex', justifyContent: 'center' }}>
         <button type="button" className="big-btn big-btn--ghost" onClick={onDone}>
-          Concluir
+          {texts.done}
         </button>
       </div>
     </div>

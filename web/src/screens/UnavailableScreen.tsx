@@ -1,6 +1,7 @@
 import { Wordmark } from '../components/Wordmark';
 import { PrinterPausedIcon } from '../components/icons';
 import { useClock } from '../hooks/useClock';
+import { useLanguage } from '../language/VisitorLanguage';
 
 /**
  * Shown instead of the visitor's stages while the chosen printer cannot
@@ -8,6 +9,7 @@ import { useClock } from '../hooks/useClock';
  */
 export function UnavailableScreen() {
   const { formattedTime } = useClock();
+  const { texts } = useLanguage();
   return (
     <div className="totem-frame totem-frame--dark stage-dark unavailable-screen">
       <div style={{ display: 'flex', justifyContent: 'space-between', alignItems: 'center' }}>
@@ -20,10 +22,8 @@ export function UnavailableScreen() {
         <div className="unavailable-icon">
           <PrinterPausedIcon />
         </div>
-        <h1 className="unavailable-title">Emissão de senhas indisponível</h1>
-        <p className="unavailable-text">
-          Não é possível imprimir senhas no momento. Por favor, dirija-se ao atendimento.
-        </p>
+        <h1 className="unavailable-title">{texts.unavailableTitle}</h1>
+        <p className="unavailable-text">{texts.unavailableText}</p>
       </div>
     </div>
   );

@@ -1,8 +1,10 @@
 import { useRef } from 'preact/hooks';
 import { AccessibilityControls } from '../components/AccessibilityControls';
+import { LanguageChoice } from '../components/LanguageChoice';
 import { Wordmark } from '../components/Wordmark';
 import { useClock } from '../hooks/useClock';
 import { useScreenNarration } from '../hooks/useScreenNarration';
+import { useLanguage } from '../language/VisitorLanguage';
 
 interface WelcomeScreenProps {
   unitName: string;
@@ -10,7 +12,8 @@ interface WelcomeScreenProps {
 }
 
 export function WelcomeScreen({ unitName, onStart }: WelcomeScreenProps) {
-  const { formattedDate, formattedTime } = useClock();
+  const { texts } = useLanguage();
+  const { formattedDate, formattedTime } = useClock(texts.dateLocale);
   const frame = useRef<HTMLDivElement>(null);
   useScreenNarration(frame);
   return (
@@ -23,17 +26,15 @@ export function WelcomeScreen({ unitName, onStart }: WelcomeScreenProps) {
         <div className="stage-eyebrow" data-speak>
           {unitName}
         </div>
-        <h1 className="welcome-title">Bem-vindo.</h1>
-        <p className="welcome-subtitle">
-          Toque na tela para retirar sua senha. O atendimento é por ordem de chegada, com prioridade
-          legal.
-        </p>
+        <h1 className="welcome-title">{texts.welcomeTitle}</h1>
+        <p className="welcome-subtitle">{texts.welcomeSubtitle}</p>
+        <LanguageChoice />
       </div>
       <button type="button" className="big-btn" onClick={onStart}>
-        Toque para retirar sua senha →
+        {texts.start}
       </button>
       <div className="stage-foot" style={{ marginTop: 'var(--space-8)' }}>
-        <span>Atualizado em tempo real</span>
+        <span>{texts.liveUpdates}</span>
         <span className="mono">
           {formattedDate} · {formattedTime}
         </span>

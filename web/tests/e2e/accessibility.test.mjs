@@ -81,6 +81,11 @@ describe('accessibility', () => {
         await page.locator('html.a11y-contrast').waitFor({ state: 'attached' });
       }
       await check('welcome');
+      await choose(page.getByRole('button', { name: 'Español' }));
+      await page.getByRole('heading', { name: 'Bienvenido.' }).waitFor();
+      await check('welcome in Spanish');
+      await choose(page.getByRole('button', { name: 'Português' }));
+      await page.getByRole('heading', { name: 'Bem-vindo.' }).waitFor();
       await choose(page.getByRole('button', { name: 'Toque para retirar sua senha →' }));
       await page.getByRole('heading', { name: 'Qual atendimento você procura?' }).waitFor();
       await check('services');
@@ -133,7 +138,10 @@ describe('accessibility', () => {
     await page.getByRole('switch').waitFor();
     const [intro] = await spoken(page);
     assert.match(intro, /^Modo de acessibilidade ativado\./);
-    assert.match(intro, /Unidade Centro\. Bem-vindo\. Acessibilidade, ativado\. Alto contraste e letras grandes, desligado\. Toque para retirar sua senha\.$/);
+    assert.match(
+      intro,
+      /Unidade Centro\. Bem-vindo\. Acessibilidade, ativado\. Alto contraste e letras grandes, desligado\. Português, ativado\. Español\. English\. Toque para retirar sua senha\.$/,
+    );
 
     // first touch: read, nothing else
     const start = page.getByRole('button', { name: 'Toque para retirar sua senha →' });

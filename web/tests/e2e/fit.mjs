@@ -1,6 +1,9 @@
 // What "fits" means on a kiosk screen, checked in the page: every control
 // lies inside the window and is at least 44 x 44 px (the operators' hidden
-// admin toggle excepted), and every text lies inside its card and the window.
+// admin toggle excepted), every text lies inside its card and the window,
+// and the choice cards' content inside their padding (content that reaches
+// into it leaves the card in a window a little shorter, as the host's own
+// 800 x 600 window is once its title bar is drawn).
 
 /** Runs in the page; gives a list of problems, empty when the screen fits. */
 export function layoutProblems({ controlsMayScroll = false } = {}) {
@@ -24,6 +27,12 @@ export function layoutProblems({ controlsMayScroll = false } = {}) {
     if (control.getAttribute('aria-label') !== 'admin toggle' && (r.width < 44 || r.height < 44)) {
       problems.push(`touch target under 44 x 44: ${describe(control)} ${fmt(r)}`);
     }
+  }
+
+  for (const card of document.querySelectorAll('.service-btn, .priority-btn')) {
+    if (!shown(card)) continue;
+    const deeper = card.scrollHeight - card.clientHeight;
+    if (deeper > 1) problems.push(`content ${deeper} px deeper than its card: ${describe(card)}`);
   }
 
   const CARDS = 'button, .printed-ticket, .setup-card, .menu-dropdown, .pin-slots, .pin-overlay, .totem-frame';

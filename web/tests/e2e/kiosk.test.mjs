@@ -115,6 +115,7 @@ describe('the kiosk against the development central server', () => {
       workspace_name: 'Prefeitura de Exemplo',
       created_at: ticket.created_at,
       tracking_url,
+      language: 'pt-BR',
     });
 
     await page.clock.runFor(10_000);
@@ -176,6 +177,56 @@ describe('the kiosk against the development central server', () => {
     // the menu stays usable above the modal and asks for the PIN again
     await page.getByRole('button', { name: 'Abrir menu de configuração' }).click();
     await pad.waitFor();
+    await page.context().close();
+  });
+});
+
+describe("the visitor's language", () => {
+  it('takes a ticket in Spanish, with Spanish speech and print, and is Portuguese again on the attract loop', async () => {
+    const page = await kiosk.openPage({ token: 'demo-centro', storage: PRINTED, viewport: { width: 800, height: 600 } });
+    await page.clock.install();
+    await page.goto(kiosk.pageOrigin);
+    await dismissAttract(page);
+    assert.equal(await page.evaluate(() => document.documentElement.lang), 'pt-BR');
+
+    await page.getByRole('group', { name: 'Idioma' }).getByRole('button', { name: 'Español' }).click();
+    await page.getByRole('heading', { name: 'Bienvenido.' }).waitFor();
+    assert.equal(await page.evaluate(() => document.documentElement.lang), 'es');
+    await screenshot(page, 'welcome-es');
+    await page.getByRole('button', { name: 'Accesibilidad' }).click();
+    await page.getByRole('switch', { name: 'Alto contraste y letras grandes' }).waitFor();
+    // a touch reads, a second one chooses
+    const start = page.getByRole('button', { name: 'Toque para obtener su turno →' });
+    await start.click();
+    await start.click();
+    await page.getByRole('heading', { name: '¿Qué servicio busca?' }).waitFor();
+    const service = page.getByRole('button', { name: /Emissão de Documentos/ });
+    await service.click();
+    await service.click();
+    await page.getByText('Paso 2 de 2 · Emissão de Documentos').waitFor();
+    const common = page.getByRole('button', { name: /Turno común/ });
+    await common.click();
+    await common.click();
+    await page.getByText('Turno emitido').waitFor();
+    const label = await page.locator('.ticket-number').textContent();
+    assert.equal(await page.locator('.ticket-service').textContent(), 'Turno · Emissão de Documentos');
+    await screenshot(page, 'success-es');
+
+    const calls = await hostCalls(page);
+    const print = calls.find((c) => c.cmd === 'print_ticket');
+    assert.equal(print.args.payload.ticket_label, label);
+    assert.equal(print.args.payload.language, 'es');
+    const speech = calls.filter((c) => c.cmd === 'speak' && c.args.text !== '');
+    // everything after the choice of Spanish is said in Spanish
+    assert.ok(speech.length > 3, JSON.stringify(speech));
+    assert.deepEqual([...new Set(speech.map((c) => c.args.language))], ['es']);
+    assert.ok(speech.some((c) => c.args.text.includes('Su turno es ')), JSON.stringify(speech));
+
+    await page.clock.runFor(30_000);
+    await page.locator('.attract-ad-frame').waitFor();
+    assert.equal(await page.evaluate(() => document.documentElement.lang), 'pt-BR');
+    await dismissAttract(page);
+    assert.equal(await page.getByRole('button', { name: 'Português' }).getAttribute('aria-pressed'), 'true');
     await page.context().close();
   });
 });

@@ -1,7 +1,7 @@
 // Every screen at the sizes kiosks really have: each control inside the
-// window and large enough to touch, no text outside its card, with the demo's
-// 40-character service name among the services; and the touch that ends the
-// attract loop does nothing else.
+// window and large enough to touch, no text outside its card, with service
+// names of 40 characters among the services and the welcome screen in each
+// language; and the touch that ends the attract loop does nothing else.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { layoutProblems } from './fit.mjs';
@@ -10,6 +10,13 @@ import { screenshot, settled, startKiosk } from './harness.mjs';
 let kiosk;
 before(async () => {
   kiosk = await startKiosk();
+  // Beside the demo's own 40-character name, one that wraps into three lines.
+  await kiosk.addService('demo-norte', {
+    name: LONG_NAMES[1],
+    prefix: 'I',
+    color: '#0e7490',
+    description: 'Cadastro Único e benefícios',
+  });
 });
 after(async () => {
   await kiosk?.stop();
@@ -23,7 +30,8 @@ export const SIZES = [
   { width: 800, height: 600 },
 ];
 const PRINTED = { selected_printer: 'EPSON TM-T20' };
-const LONG_NAME = 'Regularização Fundiária e Obras Privadas';
+const LONG_NAMES = ['Regularização Fundiária e Obras Privadas', 'Inscrição, atualização cadastral e outros'];
+const LONG_NAME = LONG_NAMES[0];
 
 const tag = ({ width, height }) => `${width}x${height}`;
 
@@ -83,6 +91,11 @@ describe('every screen fits', () => {
       assert.equal(await page.getByRole('heading', { name: 'Qual atendimento você procura?' }).count(), 0, 'the tap went through to the welcome screen');
       await assertFits(page, 'welcome', size);
       await screenshot(page, `${tag(size)}-welcome`);
+      for (const [language, welcome] of [['Español', 'Bienvenido.'], ['English', 'Welcome.'], ['Português', 'Bem-vindo.']]) {
+        await page.getByRole('button', { name: language }).click();
+        await page.getByRole('heading', { name: welcome }).waitFor();
+        await assertFits(page, `welcome in ${language}`, size);
+      }
 
       await page.getByRole('button', { name: 'Acessibilidade' }).click();
       await page.getByRole('switch', { name: 'Alto contraste e letras grandes' }).waitFor();
@@ -93,7 +106,7 @@ describe('every screen fits', () => {
 
       await page.getByRole('button', { name: 'Toque para retirar sua senha →' }).click();
       await page.getByRole('heading', { name: 'Qual atendimento você procura?' }).waitFor();
-      await page.getByText(LONG_NAME).waitFor();
+      for (const name of LONG_NAMES) await page.getByText(name).waitFor();
       await assertFits(page, 'services', size);
       await screenshot(page, `${tag(size)}-service`);
 

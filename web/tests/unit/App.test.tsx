@@ -163,6 +163,7 @@ describe('issuing a ticket', () => {
       workspace_name: 'Espaço Centro',
       created_at: '2026-05-06T09:05:00-03:00',
       tracking_url: 'https://queue.example.org/t/41',
+      language: 'pt-BR',
     });
 
     await advance(9_999);

@@ -62,14 +62,21 @@ export function fakeHost(given: Partial<HostBridge> = {}, storedToken: string | 
   return { host, calls, reports, storedToken: () => token };
 }
 
-/** Speech that keeps what it was asked to say. */
+/** Speech that keeps what it was asked to say, and in which language (`said` and `languages` in step). */
 export function fakeSpeech() {
   const said: string[] = [];
+  const languages: Array<string | null> = [];
   const speech: Speech = {
-    speak: (text) => said.push(text),
-    stop: () => said.push(''),
+    speak: (text, language) => {
+      said.push(text);
+      languages.push(language);
+    },
+    stop: () => {
+      said.push('');
+      languages.push(null);
+    },
   };
-  return { speech, said };
+  return { speech, said, languages };
 }
 
 export function services(server: CentralServer, host: HostBridge, speech: Speech = fakeSpeech().speech): KioskServices {

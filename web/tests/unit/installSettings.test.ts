@@ -11,6 +11,7 @@ describe('installation settings', () => {
       { serverUrl: 'https://fila.example.org/api', printer: 'Recibo' },
     ],
     ['no keys set', { __TURNORA_SETTINGS__: {} }, {}],
+    ['the languages offered', { __TURNORA_SETTINGS__: { languages: ['en', 'xx'] } }, { languages: ['pt-BR', 'en'] }],
     ['values of the wrong type or empty', { __TURNORA_SETTINGS__: { serverUrl: 5, printer: '' } }, {}],
     ['not an object', { __TURNORA_SETTINGS__: 'https://x' }, {}],
   ])('reads %s', (_name, scope, expected) => {

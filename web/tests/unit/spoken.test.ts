@@ -1,6 +1,9 @@
 import { describe, expect, it, vi } from 'vitest';
 import { boundedText, createSpeech, MAX_SPOKEN_CHARS } from '../../src/accessibility/speech';
 import { describeScreen, spellLabel, spokenName, ticketSentence } from '../../src/accessibility/spoken';
+import { createHostBridge } from '../../src/host/bridge';
+import { ptBR } from '../../src/language/catalogue';
+import es from '../../src/language/catalogues/es.json';
 import { fakeHost } from './fakes';
 
 function html(markup: string): HTMLElement {
@@ -16,12 +19,13 @@ describe('what the kiosk says', () => {
     ['p-s 907', 'P, S, nove, zero, sete'],
     ['', ''],
   ])('spells the label %j as %j', (label, spelt) => {
-    expect(spellLabel(label)).toBe(spelt);
+    expect(spellLabel(label, ptBR.digits)).toBe(spelt);
   });
 
-  it('reads the ticket with its service', () => {
-    expect(ticketSentence('PE001', 'Emissão de Documentos')).toBe('Sua senha é P, E, zero, zero, um, Emissão de Documentos');
-    expect(ticketSentence('A002', '  ')).toBe('Sua senha é A, zero, zero, dois');
+  it('reads the ticket with its service, in the visitor\'s words', () => {
+    expect(ticketSentence('PE001', 'Emissão de Documentos', ptBR)).toBe('Sua senha é P, E, zero, zero, um, Emissão de Documentos');
+    expect(ticketSentence('A002', '  ', ptBR)).toBe('Sua senha é A, zero, zero, dois');
+    expect(ticketSentence('PE019', 'Emissão de Documentos', es)).toBe('Su turno es P, E, cero, uno, nueve, Emissão de Documentos');
   });
 
   it('names a control by its visible texts, each a phrase, without what is hidden or drawn', () => {
@@ -32,10 +36,11 @@ describe('what the kiosk says', () => {
         <button aria-pressed="true"><svg aria-hidden="true"></svg>Acessibilidade</button>
         <button aria-label="Abrir menu">⋯</button>`).querySelectorAll('button'),
     );
-    expect(spokenName(card!)).toBe('Emissão de Documentos. RG, CPF e certidões.');
-    expect(spokenName(toggle!)).toBe('Alto contraste, desligado.');
-    expect(spokenName(on!)).toBe('Acessibilidade, ativado.');
-    expect(spokenName(labelled!)).toBe('Abrir menu.');
+    expect(spokenName(card!, ptBR)).toBe('Emissão de Documentos. RG, CPF e certidões.');
+    expect(spokenName(toggle!, ptBR)).toBe('Alto contraste, desligado.');
+    expect(spokenName(on!, ptBR)).toBe('Acessibilidade, ativado.');
+    expect(spokenName(labelled!, ptBR)).toBe('Abrir menu.');
+    expect(spokenName(toggle!, es)).toBe('Alto contraste, apagado.');
   });
 
   it('describes a screen: its headings and marked texts first, then its controls in order', () => {
@@ -46,29 +51,29 @@ describe('what the kiosk says', () => {
       <p>Not read</p>
       <div data-speak="Sua senha é A, um">A1</div>
       <button>Toque para retirar sua senha →</button>`);
-    expect(describeScreen(screen)).toBe(
+    expect(describeScreen(screen, ptBR)).toBe(
       'Passo 2 de 2, Ouvidoria. Você se enquadra? Sua senha é A, um. Voltar. Toque para retirar sua senha.',
     );
   });
 });
 
 describe('speech', () => {
-  it('inside the host speaks through the bridge, bounded, and stops with an empty text', async () => {
-    const speak = vi.fn(async (_text: string) => {});
-    const speech = createSpeech(fakeHost({ speak }).host, {});
-    speech.speak('Bem-vindo.');
-    speech.speak(`${'palavra '.repeat(200)}fim`);
+  it('inside the host speaks through the bridge in the given language, bounded, and stops with an empty text', async () => {
+    const invoke = vi.fn(async (_cmd: string, _args?: Record<string, unknown>) => null);
+    const speech = createSpeech(createHostBridge({ __HOST_INTERNALS__: { invoke } }), {});
+    speech.speak('Bem-vindo.', 'pt-BR');
+    speech.speak(`${'palavra '.repeat(200)}fim`, 'es');
     speech.stop();
-    expect(speak.mock.calls.map(([text]) => text)).toEqual([
-      'Bem-vindo.',
-      boundedText(`${'palavra '.repeat(200)}fim`),
-      '',
+    expect(invoke.mock.calls).toEqual([
+      ['speak', { text: 'Bem-vindo.', language: 'pt-BR' }],
+      ['speak', { text: boundedText(`${'palavra '.repeat(200)}fim`), language: 'es' }],
+      ['speak', { text: '' }],
     ]);
     expect(Array.from(boundedText('a '.repeat(MAX_SPOKEN_CHARS))).length).toBeLessThanOrEqual(MAX_SPOKEN_CHARS);
     expect(boundedText(`${'palavra '.repeat(200)}fim`)).toMatch(/palavra$/);
   });
 
-  it('outside the host uses the browser speech synthesis in pt-BR, cancelling what it says', () => {
+  it('outside the host uses the browser speech synthesis in the given language, cancelling what it says', () => {
     const spoken: Array<{ text: string; lang: string }> = [];
     const synthesis = { cancel: vi.fn(), speak: vi.fn((u: { text: string; lang: string }) => spoken.push(u)) };
     class Utterance {
@@ -77,11 +82,15 @@ describe('speech', () => {
     }
     const outside = fakeHost({ isInsideHost: () => false }).host;
     const speech = createSpeech(outside, { speechSynthesis: synthesis, SpeechSynthesisUtterance: Utterance });
-    speech.speak('Concluir');
+    speech.speak('Concluir', 'pt-BR');
+    speech.speak('Done', 'en');
     speech.stop();
-    expect(spoken).toEqual([{ text: 'Concluir', lang: 'pt-BR' }]);
-    expect(synthesis.cancel).toHaveBeenCalledTimes(2);
+    expect(spoken).toEqual([
+      { text: 'Concluir', lang: 'pt-BR' },
+      { text: 'Done', lang: 'en' },
+    ]);
+    expect(synthesis.cancel).toHaveBeenCalledTimes(3);
     // and without one, silence instead of a failure
-    expect(() => createSpeech(outside, {}).speak('Oi')).not.toThrow();
+    expect(() => createSpeech(outside, {}).speak('Oi', 'pt-BR')).not.toThrow();
   });
 });
