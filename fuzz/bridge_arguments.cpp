@@ -57,8 +57,9 @@ struct Fixture {
         [this] { return tickets; },
         health};
     MemoryTokens tokens;
+    turnora::health::PageLog page_log{[](std::string_view /*line*/) {}};
 
-    turnora::bridge::Services services() { return {printing, tokens, nullptr, *health}; }
+    turnora::bridge::Services services() { return {printing, tokens, nullptr, *health, page_log}; }
 };
 
 }  // namespace
@@ -69,9 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     static Fixture fixture;
-    for (const char* command :
-         {"print_ticket", "save_totem_token", "get_printers", "get_printer_status",
-          "get_totem_token", "remove_totem_token", "report_health", "speak", "print_tickets"}) {
+    for (const char* command : {"print_ticket", "save_totem_token", "get_printers",
+                                "get_printer_status", "get_totem_token", "remove_totem_token",
+                                "report_health", "speak", "log", "qr_code", "print_tickets"}) {
         const Result<Json> outcome = turnora::bridge::dispatch(command, args, fixture.services());
         const std::string text =
             turnora::to_json_text(outcome.is_ok() ? outcome.value() : Json(outcome.error()));

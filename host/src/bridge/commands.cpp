@@ -9,6 +9,7 @@
 #include "bridge/argument_decoding.h"
 #include "bridge/health_report_decoding.h"
 #include "speech/speech_text.h"
+#include "ticket/qrcode.h"
 
 namespace turnora::bridge {
 namespace {
@@ -103,10 +104,10 @@ Result<Json> speak(const Json& args, const Services& services) {
     if (!text) {
         return failed(text);
     }
-    auto language = args.is_object() && args.contains("language")
-                        ? decode_argument<VisitorLanguage>("speak", args, "language",
-                                                           decode_language)
-                        : Result<VisitorLanguage>::ok(VisitorLanguage::portuguese);
+    auto language =
+        args.is_object() && args.contains("language")
+            ? decode_argument<VisitorLanguage>("speak", args, "language", decode_language)
+            : Result<VisitorLanguage>::ok(VisitorLanguage::portuguese);
     if (!language) {
         return failed(language);
     }
@@ -115,6 +116,58 @@ Result<Json> speak(const Json& args, const Services& services) {
     }
     services.speaker->say(speech::plain_speech_text(text.value()), language.value());
     return Result<Json>::ok(Json(nullptr));
+}
+
+// "error", "warning", "info" or "debug".
+Result<LogLevel> decode_level(const Json& value) {
+    auto name = decode_text(value);
+    if (!name) {
+        return Result<LogLevel>::fail(name.error());
+    }
+    constexpr std::array<std::pair<std::string_view, LogLevel>, 4> kLevels{{
+        {"error", LogLevel::error},
+        {"warning", LogLevel::warning},
+        {"info", LogLevel::info},
+        {"debug", LogLevel::debug},
+    }};
+    for (const auto& [known, level] : kLevels) {
+        if (name.value() == known) {
+            return Result<LogLevel>::ok(level);
+        }
+    }
+    return Result<LogLevel>::fail("invalid value: " + render(value) +
+                                  ", expected one of `error`, `warning`, `info`, `debug`");
+}
+
+Result<Json> log(const Json& args, const Services& services) {
+    auto level = decode_argument<LogLevel>("log", args, "level", decode_level);
+    if (!level) {
+        return failed(level);
+    }
+    auto text = decode_argument<std::string>("log", args, "text", decode_text);
+    if (!text) {
+        return failed(text);
+    }
+    services.page_log.write(level.value(), text.value());
+    return Result<Json>::ok(Json(nullptr));
+}
+
+// The modules of the QR code of `text` as the ticket prints it, one text of
+// '0' (light) and '1' (dark) a row: the page draws it when the paper failed.
+Result<Json> qr_code(const Json& args, const Services& /*services*/) {
+    auto text = decode_argument<std::string>("qr_code", args, "text", decode_text);
+    if (!text) {
+        return failed(text);
+    }
+    auto modules = ticket::qr_modules(text.value());
+    if (!modules) {
+        return Result<Json>::fail(modules.error());
+    }
+    Json rows = Json::array();
+    for (const std::string& row : modules.value().rows) {
+        rows.push_back(row);
+    }
+    return Result<Json>::ok(std::move(rows));
 }
 
 Result<Json> report_health(const Json& args, const Services& services) {
@@ -135,6 +188,8 @@ constexpr std::array kCommands{
     Command{"remove_totem_token", Turn::queued, remove_totem_token},
     Command{"speak", Turn::at_once, speak},
     Command{"report_health", Turn::at_once, report_health},
+    Command{"log", Turn::at_once, log},
+    Command{"qr_code", Turn::at_once, qr_code},
 };
 
 }  // namespace

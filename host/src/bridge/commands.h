@@ -5,6 +5,7 @@
 
 #include "common/json.h"
 #include "common/result.h"
+#include "health/page_log.h"
 #include "model/health_events.h"
 #include "printing/printing_service.h"
 #include "speech/speaker.h"
@@ -19,6 +20,7 @@ struct Services {
     token::TokenStore& tokens;
     speech::Speaker* speaker;  // none: this build does not speak
     model::HealthEvents& health;
+    health::PageLog& page_log;
 };
 
 // When a command's answer comes.

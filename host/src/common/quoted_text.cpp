@@ -14,22 +14,22 @@ void append_hex_escape(std::string& out, const char* prefix, std::uint32_t value
     out += buffer;
 }
 
-}  // namespace
-
-std::string quote_text(std::string_view text) {
+std::string escaped(std::string_view text, bool quoted) {
     std::string out;
     out.reserve(text.size() + 2);
-    out.push_back('"');
+    if (quoted) {
+        out.push_back('"');
+    }
     std::size_t at = 0;
     while (at < text.size()) {
         const auto byte = static_cast<unsigned char>(text[at]);
         if (byte < 0x80) {
             switch (byte) {
                 case '"':
-                    out += "\\\"";
+                    out += quoted ? "\\\"" : "\"";
                     break;
                 case '\\':
-                    out += "\\\\";
+                    out += quoted ? "\\\\" : "\\";
                     break;
                 case '\0':
                     out += "\\0";
@@ -68,8 +68,20 @@ std::string quote_text(std::string_view text) {
         }
         at += length;
     }
-    out.push_back('"');
+    if (quoted) {
+        out.push_back('"');
+    }
     return out;
+}
+
+}  // namespace
+
+std::string quote_text(std::string_view text) {
+    return escaped(text, true);
+}
+
+std::string unquoted_text(std::string_view text) {
+    return escaped(text, false);
 }
 
 std::string_view logged_part(std::string_view text) {

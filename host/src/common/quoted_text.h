@@ -13,6 +13,11 @@ namespace turnora {
 // log line or a failure reason.
 std::string quote_text(std::string_view text);
 
+// `text` as quote_text writes it, without the quotes and with `"` and `\`
+// left as they are: a text of someone else's (the page's) on one log line,
+// no byte of it a control character.
+std::string unquoted_text(std::string_view text);
+
 // The most bytes of one text that a log line repeats: names and addresses
 // fit whole; a text of any size from the page or the central server does not
 // make a log line of that size.

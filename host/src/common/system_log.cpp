@@ -13,23 +13,16 @@ namespace turnora {
 
 namespace {
 
-bool contains_word(std::string_view line, std::string_view word) {
-    const auto found =
-        std::search(line.begin(), line.end(), word.begin(), word.end(), [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) ==
-                   std::tolower(static_cast<unsigned char>(b));
-        });
-    return found != line.end();
-}
-
-GLogLevelFlags glib_level(LinePriority priority) {
-    switch (priority) {
-        case LinePriority::error:
+GLogLevelFlags glib_level(LogLevel level) {
+    switch (level) {
+        case LogLevel::error:
             return G_LOG_LEVEL_CRITICAL;
-        case LinePriority::warning:
+        case LogLevel::warning:
             return G_LOG_LEVEL_WARNING;
-        case LinePriority::info:
+        case LogLevel::info:
             return G_LOG_LEVEL_INFO;
+        case LogLevel::debug:
+            return G_LOG_LEVEL_DEBUG;
     }
     return G_LOG_LEVEL_INFO;
 }
@@ -40,32 +33,18 @@ bool stderr_is_journal() {
 
 }  // namespace
 
-LinePriority line_priority(std::string_view line) {
-    // What the host did instead is said after the failure: "…; ignored",
-    // "… falling back to lp". Those lines are warnings, even when they quote an error.
-    constexpr std::array kWarnings{"falling back",
-                                   "ignored",
-                                   "using the default",
-                                   "starting with the defaults",
-                                   "no printer preselected",
-                                   "using false",
-                                   "refused to open",
-                                   "reloading the page",
-                                   "not waiting"};
-    constexpr std::array kErrors{"erro ao",        "falhou",     "failed",
-                                 "cannot",         "could not",  "error",
-                                 "tempo esgotado", "not usable", "not installed"};
-    for (const char* word : kWarnings) {
-        if (contains_word(line, word)) {
-            return LinePriority::warning;
-        }
+int journal_priority(LogLevel level) {
+    switch (level) {
+        case LogLevel::error:
+            return 3;
+        case LogLevel::warning:
+            return 4;
+        case LogLevel::info:
+            return 6;
+        case LogLevel::debug:
+            return 7;
     }
-    for (const char* word : kErrors) {
-        if (contains_word(line, word)) {
-            return LinePriority::error;
-        }
-    }
-    return LinePriority::info;
+    return 6;
 }
 
 LogSink system_log(std::string identifier) {
@@ -75,10 +54,10 @@ LogSink system_log(std::string identifier) {
     // GLib's journal writer keeps one socket for the process; one line at a time.
     auto lock = std::make_shared<std::mutex>();
     auto fallback = stderr_log();
-    return [identifier = std::move(identifier), lock, fallback](std::string_view line) {
+    return [identifier = std::move(identifier), lock, fallback](LogLevel level,
+                                                                std::string_view line) {
         const std::string message(line);
-        const LinePriority priority = line_priority(line);
-        const std::string priority_text = std::to_string(static_cast<int>(priority));
+        const std::string priority_text = std::to_string(journal_priority(level));
         const GLogField fields[] = {
             {"MESSAGE", message.c_str(), -1},
             {"PRIORITY", priority_text.c_str(), -1},
@@ -88,10 +67,10 @@ LogSink system_log(std::string identifier) {
         {
             const std::lock_guard<std::mutex> guard(*lock);
             written =
-                g_log_writer_journald(glib_level(priority), fields, G_N_ELEMENTS(fields), nullptr);
+                g_log_writer_journald(glib_level(level), fields, G_N_ELEMENTS(fields), nullptr);
         }
         if (written != G_LOG_WRITER_HANDLED) {
-            fallback(line);  // the journal went away: standard error still reaches it
+            fallback.write(level, line);  // the journal went away: standard error still reaches it
         }
     };
 }

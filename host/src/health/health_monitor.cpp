@@ -99,7 +99,7 @@ void HealthMonitor::write_now() {
     const Status written = effects_.write(text);
     const std::lock_guard lock(mutex_);
     if (!written && !write_failing_) {
-        effects_.log("[health] cannot write the health record: " + written.error());
+        effects_.log.warning("[health] cannot write the health record: " + written.error());
     } else if (written && write_failing_) {
         effects_.log("[health] the health record is written again");
     }

@@ -40,12 +40,13 @@ KioskHealth start_kiosk_health(const LogSink& log) {
     std::optional<std::filesystem::path> record_path;
     const auto folder = health::state_folder_from_environment();
     if (!folder) {
-        log("[health] no state folder (neither XDG_STATE_HOME nor HOME is an absolute path); "
+        log.warning(
+            "[health] no state folder (neither XDG_STATE_HOME nor HOME is an absolute path); "
             "no health record is written");
     } else if (const Status made = health::make_folder(*folder); !made) {
-        log("[health] " + made.error() + "; no health record is written");
+        log.warning("[health] " + made.error() + "; no health record is written");
     } else if (auto lock = health::KioskLock::acquire(*folder / health::kLockFileName); !lock) {
-        log("[health] " + lock.error() + "; this kiosk writes no health record");
+        log.warning("[health] " + lock.error() + "; this kiosk writes no health record");
     } else {
         kiosk.lock = std::move(lock).value();
         record_path = *folder / health::kHealthFileName;

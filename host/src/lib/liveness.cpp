@@ -67,9 +67,9 @@ void Liveness::tick() {
         !page_loaded_;
     if (!answering) {
         if (!silence_logged_) {
-            log_("[host] the page has not answered for " +
-                 std::to_string(heartbeat_.silence().count() / 1000) +
-                 " s; the kiosk no longer tells that it is alive");
+            log_.error("[host] the page has not answered for " +
+                       std::to_string(heartbeat_.silence().count() / 1000) +
+                       " s; the kiosk no longer tells that it is alive");
             silence_logged_ = true;
         }
         return;

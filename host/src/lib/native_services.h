@@ -6,6 +6,7 @@
 #include "bridge/commands.h"
 #include "common/app_handle.h"
 #include "common/log.h"
+#include "health/page_log.h"
 #include "model/health_events.h"
 #include "printing/printing_service.h"
 #include "speech/speaker.h"
@@ -22,8 +23,9 @@ struct NativeServiceOptions {
 };
 
 // The services behind the commands on this machine: the printing service
-// (with the logo where `app` says), this platform's token store and speech
-// through espeak-ng, each telling `health` what happened.
+// (with the logo where `app` says), this platform's token store, speech
+// through espeak-ng and the page's lines in the log, each telling `health`
+// what happened.
 class NativeServices {
   public:
     NativeServices(LogSink log, const AppHandle& app, const NativeServiceOptions& options,
@@ -40,6 +42,7 @@ class NativeServices {
     std::unique_ptr<speech::Speaker> speaker_;  // none: this build does not speak
     printing::PrintingService printing_;
     std::unique_ptr<token::TokenStore> tokens_;
+    health::PageLog page_log_;
 };
 
 }  // namespace turnora

@@ -48,7 +48,7 @@ constexpr const char* kRuntimeMissingText =
     "instalado apenas para outra conta de usuário.";
 
 int start_failed(const LogSink& log, std::string_view why) {
-    log("[host] start-up failed: " + std::string(why));
+    log.error("[host] start-up failed: " + std::string(why));
     return kStartFailed;
 }
 
@@ -229,7 +229,7 @@ int start(int argc, char** argv) {
     if (commands.stop() == shell::CommandQueue::Stopped::left_running) {
         // A command (a slow printer, a child process) is still running: leave
         // without waiting for it and without running exit handlers under it.
-        log("[host] window closed while a command was under way; not waiting for it");
+        log.warning("[host] window closed while a command was under way; not waiting for it");
         std::fflush(nullptr);
         ::_exit(status);
     }

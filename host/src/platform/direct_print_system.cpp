@@ -19,7 +19,7 @@ Result<std::vector<model::PrinterInfo>> DirectPrintSystem::list_printers(const L
             return listed;
         }
         // A kiosk that prints without CUPS still lists its own printers.
-        log("[direct] " + listed.error());
+        log.warning("[direct] " + listed.error());
     }
     Printers printers = listed ? std::move(listed).value() : Printers{};
     for (const std::string& name : direct) {

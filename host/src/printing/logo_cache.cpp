@@ -38,8 +38,8 @@ std::optional<LogoCache::Bytes> LogoCache::block_for(
         auto made = make_block_(path);
         const bool seen_before = last_ && last_->path == path && last_->stamp == *stamp;
         if (!made && !seen_before) {
-            log_("[print_ticket] logo " + platform::path_text(path) +
-                 " not printed: " + made.error());
+            log_.warning("[print_ticket] logo " + platform::path_text(path) +
+                         " not printed: " + made.error());
         }
         const bool settled =
             read_at - std::max(stamp->modified_ns, stamp->changed_ns) >= kSettledAfterNs;

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <utility>
 
+#include "common/quoted_text.h"
 #include "platform/files.h"
 #include "platform/native.h"
 #include "printing/delivery.h"
@@ -81,6 +82,14 @@ Status PrintingService::print_ticket(const model::PrintTicketPayload& payload) c
         ticket::compose_ticket_bytes(payload, logo_cache_->block_for(logo_candidates_), log_);
     Status outcome = deliver_ticket(bytes, payload.ticket_id, payload.printer_name, *print_system_,
                                     ticket_folder_(), log_);
+    const std::string ticket = "[print_ticket] ticket " +
+                               std::string(logged_part(payload.ticket_label)) + " (id " +
+                               std::to_string(payload.ticket_id) + ")";
+    if (outcome) {
+        log_.info(ticket + " printed");
+    } else {
+        log_.error(ticket + " not printed: " + outcome.error());
+    }
     health_->ticket_printed(outcome);
     return outcome;
 }
@@ -93,7 +102,10 @@ model::PrinterStatus PrintingService::get_printer_status(
     const std::optional<std::string>& printer) const {
     model::PrinterStatus status = printer_status_from(print_system_->printer_status(printer));
     if (const std::optional<std::string> line = status_log_->changed(status)) {
-        log_(*line);
+        // A printer that cannot print, or asks for a look, is the operator's
+        // to see; one that is ready again is news.
+        log_.write(status.state == model::PrinterState::ready ? LogLevel::info : LogLevel::warning,
+                   *line);
     }
     health_->printer_checked(status);
     return status;

@@ -360,34 +360,35 @@ Settings read_settings_file(const std::filesystem::path& file, bool must_exist, 
     const std::string name = file.string();
     std::error_code ignored;
     if (std::filesystem::is_directory(file, ignored)) {
-        log("[settings] cannot read " + name + ": it is a folder; starting with the defaults");
+        log.error("[settings] cannot read " + name +
+                  ": it is a folder; starting with the defaults");
         return {};
     }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         const int why = errno;
         if (why != ENOENT || must_exist) {
-            log("[settings] cannot read " + name + ": " + std::strerror(why) +
-                "; starting with the defaults");
+            log.error("[settings] cannot read " + name + ": " + std::strerror(why) +
+                      "; starting with the defaults");
         }
         return {};
     }
     std::string text(kMostBytes + 1, '\0');
     const auto got = in.rdbuf()->sgetn(text.data(), static_cast<std::streamsize>(text.size()));
     if (in.bad() || got < 0) {
-        log("[settings] cannot read " + name + "; starting with the defaults");
+        log.error("[settings] cannot read " + name + "; starting with the defaults");
         return {};
     }
     if (static_cast<std::size_t>(got) > kMostBytes) {
-        log("[settings] " + name +
-            " is larger than 64 KiB, not a settings file; starting with the "
-            "defaults");
+        log.error("[settings] " + name +
+                  " is larger than 64 KiB, not a settings file; starting with the "
+                  "defaults");
         return {};
     }
     text.resize(static_cast<std::size_t>(got));
     SettingsReading reading = read_settings_text(text, name, kind);
     for (const std::string& problem : reading.problems) {
-        log("[settings] " + problem);
+        log.warning("[settings] " + problem);
     }
     return reading.settings;
 }

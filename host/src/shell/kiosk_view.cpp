@@ -203,7 +203,7 @@ gboolean KioskView::on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecisi
     if (navigation_allowed(uri, target)) {
         return FALSE;  // WebKit's own handling
     }
-    kiosk->log_("[host] refused to open " + origin_of(uri) + " in the kiosk");
+    kiosk->log_.warning("[host] refused to open " + origin_of(uri) + " in the kiosk");
     webkit_policy_decision_ignore(decision);
     return TRUE;
 }
@@ -237,8 +237,8 @@ void KioskView::on_web_process_terminated(WebKitWebView* /*view*/,
                                           WebKitWebProcessTerminationReason reason, gpointer self) {
     auto* kiosk = static_cast<KioskView*>(self);
     if (!kiosk->page_ever_loaded_ && ++kiosk->ends_before_first_load_ >= kEndsBeforeGivingUp) {
-        kiosk->log_(std::string("[host] web process ended (") + termination_reason(reason) +
-                    ") before the page ever loaded");
+        kiosk->log_.error(std::string("[host] web process ended (") + termination_reason(reason) +
+                          ") before the page ever loaded");
         if (kiosk->events_.runtime_unusable) {
             kiosk->events_.runtime_unusable();
         }
@@ -250,7 +250,7 @@ void KioskView::on_web_process_terminated(WebKitWebView* /*view*/,
     if (delay.count() > 0) {
         line += " in " + std::to_string(delay.count() / 1000) + " s";
     }
-    kiosk->log_(line);
+    kiosk->log_.error(line);
     if (kiosk->reload_source_ != 0) {
         g_source_remove(kiosk->reload_source_);
     }

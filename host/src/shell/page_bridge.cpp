@@ -80,8 +80,9 @@ gboolean PageBridge::on_message(WebKitUserContentManager* /*manager*/, JSCValue*
         return TRUE;
     }
     if (call->mended) {
-        bridge->log_("[bridge] a call of " + quote_text(logged_part(call->command)) +
-                     " held characters that are not valid Unicode; they were read as U+FFFD");
+        bridge->log_.warning(
+            "[bridge] a call of " + quote_text(logged_part(call->command)) +
+            " held characters that are not valid Unicode; they were read as U+FFFD");
     }
     auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
     bridge->handler_(std::move(*call),
@@ -97,7 +98,7 @@ void PageBridge::hold_unanswered(WebKitScriptMessageReply* reply) {
         power *= 10;
     }
     if (power == refused_) {
-        log_(
+        log_.warning(
             "[bridge] a message from the page that is no call with the run key was left "
             "unanswered (" +
             std::to_string(refused_) + " so far)");

@@ -124,8 +124,9 @@ class EspeakSpeaker final : public Speaker {
         }
         const Status loaded = load_engine_once();
         if (!loaded) {
-            log_("[speak] speech synthesis unavailable (espeak-ng, voice " +
-                 std::string(voice_name(VisitorLanguage::portuguese)) + "): " + loaded.error());
+            log_.warning("[speak] speech synthesis unavailable (espeak-ng, voice " +
+                         std::string(voice_name(VisitorLanguage::portuguese)) +
+                         "): " + loaded.error());
             engine_failed_ = true;
         }
         return loaded.is_ok();
@@ -181,7 +182,7 @@ class EspeakSpeaker final : public Speaker {
     void report_sink(Utterance& utterance, const Status& status) {
         utterance.sink_error = true;
         if (!sink_failed_) {
-            log_("[speak] no sound output: " + status.error());
+            log_.warning("[speak] no sound output: " + status.error());
         }
         sink_failed_ = true;
     }
@@ -205,9 +206,9 @@ class EspeakSpeaker final : public Speaker {
         }
         if (!missing_voices_.contains(language)) {
             missing_voices_.insert(language);
-            log_("[speak] no espeak-ng voice " + std::string(name) + " for " +
-                 std::string(code_of(language)) + ": " + status_text(status) +
-                 "; reading it with the voice in use");
+            log_.warning("[speak] no espeak-ng voice " + std::string(name) + " for " +
+                         std::string(code_of(language)) + ": " + status_text(status) +
+                         "; reading it with the voice in use");
         }
     }
 
@@ -229,7 +230,7 @@ class EspeakSpeaker final : public Speaker {
             }
         }
         if (status != ENS_OK && status != ENS_SPEECH_STOPPED) {
-            log_("[speak] synthesis failed: " + status_text(status));
+            log_.warning("[speak] synthesis failed: " + status_text(status));
         }
     }
 

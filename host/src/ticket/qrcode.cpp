@@ -49,20 +49,48 @@ std::string failure_reason(int error) {
     return std::strerror(error);
 }
 
-}  // namespace
-
-Result<std::vector<std::uint8_t>> qr_raster_block(std::string_view text) {
+Result<QrCodePtr> encoded(std::string_view text) {
     // The encoder counts the length in an int.
     if (text.size() > 100000) {
-        return Result<std::vector<std::uint8_t>>::fail("Erro ao gerar QR code: data too long");
+        return Result<QrCodePtr>::fail("Erro ao gerar QR code: data too long");
     }
     errno = 0;
-    const QrCodePtr code = encode(text);
+    QrCodePtr code = encode(text);
     if (!code) {
         const int error = errno != 0 ? errno : EINVAL;
-        return Result<std::vector<std::uint8_t>>::fail("Erro ao gerar QR code: " +
-                                                       failure_reason(error));
+        return Result<QrCodePtr>::fail("Erro ao gerar QR code: " + failure_reason(error));
     }
+    return Result<QrCodePtr>::ok(std::move(code));
+}
+
+}  // namespace
+
+Result<QrModules> qr_modules(std::string_view text) {
+    const Result<QrCodePtr> code = encoded(text);
+    if (!code) {
+        return Result<QrModules>::fail(code.error());
+    }
+    const auto width = static_cast<std::size_t>(code.value()->width);
+    QrModules modules;
+    modules.rows.reserve(width);
+    for (std::size_t y = 0; y < width; ++y) {
+        std::string row(width, '0');
+        for (std::size_t x = 0; x < width; ++x) {
+            if ((code.value()->data[y * width + x] & 1U) != 0) {
+                row[x] = '1';
+            }
+        }
+        modules.rows.push_back(std::move(row));
+    }
+    return Result<QrModules>::ok(std::move(modules));
+}
+
+Result<std::vector<std::uint8_t>> qr_raster_block(std::string_view text) {
+    const Result<QrCodePtr> encoded_code = encoded(text);
+    if (!encoded_code) {
+        return Result<std::vector<std::uint8_t>>::fail(encoded_code.error());
+    }
+    const QrCodePtr& code = encoded_code.value();
     const auto modules = static_cast<std::size_t>(code->width);
     const std::size_t with_quiet = modules + 2 * kQuietZone;
     const std::size_t scale = std::clamp<std::size_t>(300 / with_quiet, 3, 10);

@@ -66,7 +66,7 @@ void append_footer(Bytes& out, const model::PrintTicketPayload& payload, const L
             append_line(out, "sua posicao na fila");
             return;
         }
-        log("[print_ticket] Failed to generate QR code: " + qr.error());
+        log.warning("[print_ticket] Failed to generate QR code: " + qr.error());
     }
     append_line(out, "Guarde este ticket");
 }

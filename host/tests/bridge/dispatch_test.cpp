@@ -130,6 +130,20 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"speech of a number", "speak", R"({"text": 5})",
              "error invalid args `text` for command `speak`: invalid type: integer `5`, expected "
              "a string"},
+        // the page's lines for the log, and a QR code for the screen
+        Case{"a page line", "log", R"({"level": "warning", "text": "[App] sem resposta"})",
+             "ok null"},
+        Case{"a page line at no known level", "log", R"({"level": "loud", "text": "x"})",
+             "error invalid args `level` for command `log`: invalid value: string \"loud\", "
+             "expected one of `error`, `warning`, `info`, `debug`"},
+        Case{"a page line without text", "log", R"({"level": "info"})",
+             "error invalid args `text` for command `log`: command log missing required key "
+             "text"},
+        Case{"a QR code too long", "qr_code", R"({"text": ")" + std::string(3000, 'x') + "\"}",
+             "error Erro ao gerar QR code: data too long"},
+        Case{"a QR code of nothing given", "qr_code", "{}",
+             "error invalid args `text` for command `qr_code`: command qr_code missing required "
+             "key text"},
         // missing keys
         Case{"no payload", "print_ticket", R"({"Payload": {}})",
              "error invalid args `payload` for command `print_ticket`: command print_ticket "
@@ -368,6 +382,27 @@ TEST(Dispatch, TellsTheHealthRecordWhatHappened) {
     EXPECT_FALSE(recorded.health->reports[0].ticket_issued);
 }
 
+TEST(Dispatch, PageLinesReachTheLogAndQrCodesComeAsRows) {
+    RecordingServices recorded;
+    ASSERT_TRUE(dispatch("log", Json::parse(R"({"level": "error", "text": "[App] a\nb"})"),
+                         recorded.services()));
+    ASSERT_EQ(recorded.page_lines.size(), 1U);
+    EXPECT_EQ(recorded.page_lines[0],
+              (std::pair<LogLevel, std::string>{LogLevel::error, "[App] a\\nb"}));
+
+    const auto code = dispatch("qr_code", Json::parse(R"({"text": "https://fila.example/t/1"})"),
+                               recorded.services());
+    ASSERT_TRUE(code) << code.error();
+    const Json& rows = code.value();
+    ASSERT_EQ(rows.size(), 25U) << "version 2";
+    for (const Json& row : rows) {
+        ASSERT_EQ(row.get<std::string>().size(), 25U);
+    }
+    // The finder pattern in the top left corner: seven dark, then a light one.
+    EXPECT_EQ(rows[0].get<std::string>().substr(0, 8), "11111110");
+    EXPECT_EQ(rows[1].get<std::string>().substr(0, 8), "10000010");
+}
+
 TEST(Dispatch, PassesTheTokenAndTheServicesFailureTextsThrough) {
     RecordingServices recorded;
     ASSERT_TRUE(dispatch("save_totem_token", Json::parse(R"({"token": "tök\u0000en"})"),
@@ -389,7 +424,8 @@ TEST(Dispatch, PassesTheTokenAndTheServicesFailureTextsThrough) {
         Status remove() override { return ok_status(); }
     } exploding;
     bridge::Services services = recorded.services();
-    bridge::Services with_exploding{services.printing, exploding, nullptr, services.health};
+    bridge::Services with_exploding{services.printing, exploding, nullptr, services.health,
+                                    services.page_log};
     EXPECT_EQ(outcome(dispatch("get_totem_token", Json::object(), with_exploding)),
               "error Command get_totem_token failed: keyring exploded");
     EXPECT_EQ(outcome(dispatch("speak", Json::parse(R"({"text": "oi"})"), with_exploding)),
@@ -401,7 +437,8 @@ TEST(Dispatch, SpeaksTextWithControlCharactersAsSpacesAndAnswersAtOnce) {
     ASSERT_TRUE(dispatch("speak", Json::parse(R"({"text": "Senha\nA001\t\u001b[1m"})"),
                          recorded.services()));
     EXPECT_EQ(recorded.speaker.said, (std::vector<std::string>{"Senha A001  [1m"}));
-    EXPECT_EQ(recorded.speaker.languages, std::vector<VisitorLanguage>{VisitorLanguage::portuguese});
+    EXPECT_EQ(recorded.speaker.languages,
+              std::vector<VisitorLanguage>{VisitorLanguage::portuguese});
     ASSERT_TRUE(dispatch("speak", Json::parse(R"({"text": "Su turno", "language": "es"})"),
                          recorded.services()));
     EXPECT_EQ(recorded.speaker.languages.back(), VisitorLanguage::spanish);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bridge/commands.h"
@@ -71,13 +72,16 @@ struct RecordingServices {
                                        health};
     RecordingTokens tokens;
     RecordingSpeaker speaker;
+    std::vector<std::pair<LogLevel, std::string>> page_lines;
+    health::PageLog page_log{
+        [this](LogLevel level, std::string_view line) { page_lines.emplace_back(level, line); }};
 
-    bridge::Services services() { return {printing, tokens, &speaker, *health}; }
+    bridge::Services services() { return {printing, tokens, &speaker, *health, page_log}; }
     // Whether any service was reached at all.
     [[nodiscard]] bool untouched() const {
         return print_system->jobs.empty() && print_system->status_asked.empty() &&
                print_system->listings == 0 && tokens.calls.empty() && speaker.said.empty() &&
-               health->reports.empty();
+               health->reports.empty() && page_lines.empty();
     }
 };
 

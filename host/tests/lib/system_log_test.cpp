@@ -15,33 +15,6 @@
 namespace turnora {
 namespace {
 
-TEST(SystemLog, GivesTheHostsLinesTheirPriority) {
-    struct Case {
-        const char* line;
-        LinePriority priority;
-    };
-    const Case cases[] = {
-        {"[print_ticket] Erro ao enviar para impressora (lp fallback): lp: Error",
-         LinePriority::error},
-        {"[print_ticket] cupsWriteRequestData falhou", LinePriority::error},
-        {"[host] start-up failed: cannot open the display", LinePriority::error},
-        {"[host] web process ended (crashed) before the page ever loaded", LinePriority::info},
-        {"[host] web process ended (crashed), reloading the page in 2 s", LinePriority::warning},
-        {"[print_ticket] CUPS printer lookup: unknown; falling back to lp", LinePriority::warning},
-        {"[settings] /etc/turnora-totem/totem.conf:3: kiosk: must be true or false; using false",
-         LinePriority::warning},
-        {"[settings] cannot read /x.conf: No such file or directory; starting with the defaults",
-         LinePriority::warning},
-        {"[host] close request ignored: the kiosk ends only by signal", LinePriority::warning},
-        {"[print_ticket] sent raw to printer via cupsWriteRequestData (written 812 bytes)",
-         LinePriority::info},
-        {"[get_printers] listing printers", LinePriority::info},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(line_priority(c.line), c.priority) << c.line;
-    }
-}
-
 // Binds a unix socket of `type` at `path`.
 int bound_socket(int type, const char* path) {
     const int fd = ::socket(AF_UNIX, type, 0);
@@ -56,9 +29,9 @@ int bound_socket(int type, const char* path) {
 
 // In a private mount namespace, a stand-in journal at /run/systemd/journal:
 // standard error connected to its stream socket (as systemd connects a
-// service's), its native socket read back. Exit status 0 when the line
-// arrived as one entry with priority and identifier, and nothing went to
-// standard error.
+// service's), its native socket read back. Exit status 0 when each line
+// arrived as one entry with the priority of its level and the identifier,
+// and nothing went to standard error.
 int log_through_a_stand_in_journal() {
     if (::unshare(CLONE_NEWNS) != 0 ||
         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
@@ -81,19 +54,34 @@ int log_through_a_stand_in_journal() {
     }
     const int accepted = ::accept(stream, nullptr, nullptr);
 
-    system_log("turnora-totem")("[print_ticket] Erro ao executar lp: No such file or directory");
-
-    char entry[4096] = {};
-    const ssize_t got = ::recv(native, entry, sizeof entry - 1, MSG_DONTWAIT);
+    const LogSink log = system_log("turnora-totem");
+    const struct {
+        LogLevel level;
+        const char* line;
+        const char* priority;
+    } lines[] = {
+        {LogLevel::error, "[print_ticket] job 12 on Recibo ended aborted", "PRIORITY=3\n"},
+        {LogLevel::warning, "[get_printer_status] Recibo: unavailable (media-empty)",
+         "PRIORITY=4\n"},
+        {LogLevel::info, "[get_printers] Iniciando busca de impressoras", "PRIORITY=6\n"},
+        {LogLevel::debug, "[host] a detail", "PRIORITY=7\n"},
+    };
+    for (const auto& line : lines) {
+        log.write(line.level, line.line);
+        char entry[4096] = {};
+        const ssize_t got = ::recv(native, entry, sizeof entry - 1, MSG_DONTWAIT);
+        const std::string text(entry, got > 0 ? static_cast<std::size_t>(got) : 0);
+        const bool whole =
+            text.find("MESSAGE=" + std::string(line.line) + "\n") != std::string::npos &&
+            text.find(line.priority) != std::string::npos &&
+            text.find("SYSLOG_IDENTIFIER=turnora-totem\n") != std::string::npos;
+        if (!whole) {
+            return 20;
+        }
+    }
     char stray[16];
     const ssize_t on_stderr = ::recv(accepted, stray, sizeof stray, MSG_DONTWAIT);
-    const std::string text(entry, got > 0 ? static_cast<std::size_t>(got) : 0);
-    const bool whole =
-        text.find("MESSAGE=[print_ticket] Erro ao executar lp: No such file or directory\n") !=
-            std::string::npos &&
-        text.find("PRIORITY=3\n") != std::string::npos &&
-        text.find("SYSLOG_IDENTIFIER=turnora-totem\n") != std::string::npos;
-    return whole && on_stderr < 0 ? 0 : 20;
+    return on_stderr < 0 ? 0 : 21;
 }
 
 TEST(SystemLog, StartedBySystemdEachLineIsOneJournalEntry) {

@@ -31,8 +31,8 @@ void CupsJobFollower::follow(int job_id, std::string printer) {
         dropped = ledger_.sent(job_id, std::move(printer), JobLedger::Clock::now());
     }
     if (dropped) {
-        log_("[print_ticket] too many unfinished jobs; no longer following job " +
-             std::to_string(*dropped));
+        log_.warning("[print_ticket] too many unfinished jobs; no longer following job " +
+                     std::to_string(*dropped));
     }
     wake_.notify_all();
 }
@@ -67,7 +67,13 @@ void CupsJobFollower::run() {
             const std::optional<std::string> line =
                 ledger_.observed(id, phase.value_or(JobPhase::waiting), JobLedger::Clock::now());
             if (line) {
-                log_(*line);
+                // A job that ended without printing is a failure to mend; a
+                // stopped one waits for its queue; one that printed is news.
+                const JobPhase seen = phase.value_or(JobPhase::waiting);
+                log_.write(seen == JobPhase::aborted || seen == JobPhase::canceled ? LogLevel::error
+                           : seen == JobPhase::stopped ? LogLevel::warning
+                                                       : LogLevel::info,
+                           *line);
             }
         }
     }

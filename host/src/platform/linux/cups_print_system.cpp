@@ -58,7 +58,7 @@ Result<std::vector<model::PrinterInfo>> CupsPrintSystem::list_printers(const Log
         case QueueListing::Outcome::unreachable:
             return Result<Printers>::fail(std::string(kUnreachablePrefix) + reason);
         case QueueListing::Outcome::refused:
-            log("[Linux] Erro do CUPS: " + reason);
+            log.error("[Linux] Erro do CUPS: " + reason);
             return Result<Printers>::fail("CUPS error: " + reason);
         case QueueListing::Outcome::listed:
             break;
@@ -111,11 +111,11 @@ Result<std::optional<CupsPrintSystem::SentJob>> CupsPrintSystem::send(
         scheduler_->print_raw_job(*printer, document.title, document.bytes, deadline.remaining());
     switch (job.outcome) {
         case RawJobOutcome::Outcome::unreachable:
-            log("[print_ticket] CUPS printer lookup: scheduler unreachable at " + job.reason);
+            log.error("[print_ticket] CUPS printer lookup: scheduler unreachable at " + job.reason);
             return Sent::fail(std::string(kUnreachablePrefix) + job.reason);
         case RawJobOutcome::Outcome::no_queue: {
-            log("[print_ticket] CUPS printer lookup: " + job.reason);
-            log("[print_ticket] CUPS printer lookup failed, falling back to lp");
+            log.warning("[print_ticket] CUPS printer lookup: " + job.reason);
+            log.warning("[print_ticket] CUPS printer lookup failed, falling back to lp");
             std::string output;
             const Status printed = run_print_command(
                 *runner_, {"lp", {"-d", *printer, "-o", "raw", path_text(document.file)}},
@@ -127,8 +127,8 @@ Result<std::optional<CupsPrintSystem::SentJob>> CupsPrintSystem::send(
             return Sent::ok(lp ? std::optional<SentJob>(SentJob{lp->queue, lp->id}) : std::nullopt);
         }
         case RawJobOutcome::Outcome::refused:
-            log("[print_ticket] " + job.reason + " falhou" +
-                (job.words.empty() ? "" : ": " + job.words));
+            log.error("[print_ticket] " + job.reason + " falhou" +
+                      (job.words.empty() ? "" : ": " + job.words));
             if (job.words.empty()) {
                 return Sent::fail(job.reason + " falhou");
             }
@@ -193,16 +193,17 @@ void CupsPrintSystem::give_up(const SentJob& job, const LogSink& log) {
     const std::string job_words =
         "[print_ticket] job " + std::to_string(job.id) + " on " + job.queue;
     if (other == now.reasons.end()) {
-        log(job_words +
+        log.warning(
+            job_words +
             " not printed in time; left in its queue, the one sign that the printer takes no "
             "work (it prints once the printer does)");
         return;
     }
     if (scheduler_->cancel_job(job.id, bounds_.status)) {
-        log(job_words + " not printed in time and cancelled (" + *other +
-            "), so that it does not print later for nobody");
+        log.warning(job_words + " not printed in time and cancelled (" + *other +
+                    "), so that it does not print later for nobody");
     } else {
-        log(job_words + " not printed in time (" + *other + ") and could not be cancelled");
+        log.error(job_words + " not printed in time (" + *other + ") and could not be cancelled");
     }
 }
 

@@ -46,7 +46,8 @@ std::vector<std::string> configured_direct_printers(std::string_view from_settin
             }
         }
         for (const std::string& name : refused) {
-            log(std::string("[direct] ") + named_by + ": " + name +
+            log.warning(
+                std::string("[direct] ") + named_by + ": " + name +
                 " não é uma impressora direta (use /dev/... ou tcp://HOST:PORTA); ignorada");
         }
     }

@@ -25,7 +25,8 @@ namespace turnora::platform {
 std::vector<std::string> configured_direct_printers(std::string_view from_settings,
                                                     const LogSink& log) {
     if (from_settings.find_first_not_of(" ,\t") != std::string_view::npos) {
-        log("[direct] direct_printers: impressoras diretas não são oferecidas no Windows; "
+        log.warning(
+            "[direct] direct_printers: impressoras diretas não são oferecidas no Windows; "
             "ignoradas");
     }
     return {};

@@ -128,7 +128,7 @@ Result<Printers> read_powershell_listing(const ListingRun& run, const LogSink& l
     const std::string output = utf8::make_valid(run.output);
     const std::string error = utf8::make_valid(run.error);
     if (run.exit_status != 0 && !error.empty()) {
-        log("[Windows] Erro do PowerShell: " + error);
+        log.error("[Windows] Erro do PowerShell: " + error);
         return Result<Printers>::fail("PowerShell error: " + error);
     }
     if (output.empty()) {

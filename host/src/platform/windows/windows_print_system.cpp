@@ -62,7 +62,7 @@ Status WindowsPrintSystem::print_raw(const std::optional<std::string>& printer,
     }
     const std::unique_ptr<WinspoolPrinter> opened = spooler_->open(*printer);
     if (!opened) {
-        log("[print_ticket] OpenPrinterW failed, falling back to cmd print");
+        log.warning("[print_ticket] OpenPrinterW failed, falling back to cmd print");
         const Command print{"print", {"/D:" + *printer, file}};
         return run_print_command(*runner_, print, child_bound_, kPrintCommandTexts, log);
     }
