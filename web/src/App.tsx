@@ -10,6 +10,7 @@ import { failureText, type PrinterStatus } from './host/bridge';
 import { createTokenStore } from './host/tokenStore';
 import { useIdleTimer } from './hooks/useIdleTimer';
 import { useLoadRetry } from './hooks/useLoadRetry';
+import { useScreenHours } from './hooks/useScreenHours';
 import { useUnitRefresh } from './hooks/useUnitRefresh';
 import {
   chooseView,
@@ -23,6 +24,7 @@ import {
 import { buildPrintPayload, readIssuedTicket } from './kiosk/ticket';
 import { PRINTER_CHECK_MS, PRINTER_RECOVERY_CHECK_MS, RETURN_TO_WELCOME_MS } from './kiosk/timing';
 import { AttractLoop } from './screens/AttractLoop';
+import { ClosedScreen } from './screens/ClosedScreen';
 import { ErrorScreen } from './screens/ErrorScreen';
 import { LoadingScreen } from './screens/LoadingScreen';
 import { PriorityScreen } from './screens/PriorityScreen';
@@ -192,8 +194,10 @@ function Kiosk() {
 
   const view = chooseView(state);
   const retry = useLoadRetry(view.kind === 'error', state.slowRetry, () => loadTotem(stateRef.current.token, true));
+  // Outside the unit's hours the kiosk rests: no adverts, no printer checks, no refreshes.
+  const resting = useScreenHours(services.screenHours);
   useUnitRefresh({
-    active: view.kind === 'kiosk' && state.showAttract,
+    active: !resting && view.kind === 'kiosk' && state.showAttract,
     loadedAt: state.loadedAt,
     load: async () => {
       const { token } = stateRef.current;
@@ -207,7 +211,7 @@ function Kiosk() {
   // The printer is watched while the attract loop runs and while it cannot
   // print (to come back as soon as it can).
   const inKiosk = view.kind === 'kiosk';
-  const watchPrinter = inKiosk && (state.showAttract || state.printerUnavailable);
+  const watchPrinter = inKiosk && !resting && (state.showAttract || state.printerUnavailable);
   const recheckMs = state.printerUnavailable ? PRINTER_RECOVERY_CHECK_MS : PRINTER_CHECK_MS;
   useEffect(() => {
     if (!watchPrinter) return undefined;
@@ -226,6 +230,7 @@ function Kiosk() {
     () => dispatch({ type: 'idleTimeout' }),
   );
 
+  if (resting && view.kind === 'kiosk') return <ClosedScreen />;
   if (view.kind === 'loading') return <LoadingScreen />;
   if (view.kind === 'setup') return <SetupScreen onSubmit={acceptToken} />;
   if (view.kind === 'error') {

@@ -25,6 +25,7 @@ if (root) {
         host,
         settings,
         speech: createSpeech(host, window),
+        screenHours: install.screenHours,
       }}
     />,
     root,

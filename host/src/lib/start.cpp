@@ -169,7 +169,13 @@ int start(int argc, char** argv) {
         .version_minor = kAppConfig.version_minor,
         .version_micro = kAppConfig.version_micro,
         .load_beacon = options.value().bench_beacon,
-        .page_settings = {.server_url = installed.server_url, .printer = installed.printer},
+        .page_settings = {.server_url = installed.server_url,
+                          .printer = installed.printer,
+                          .screen_hours = installed.screen_hours
+                                              ? std::optional(shell::PageSettings::Hours{
+                                                    installed.screen_hours->opens,
+                                                    installed.screen_hours->closes})
+                                              : std::nullopt},
         .hide_pointer = kiosk,
         .gpu_compositing = gpu_compositing,
     };

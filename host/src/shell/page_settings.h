@@ -11,11 +11,17 @@ struct PageSettings {
     std::optional<std::string> server_url;
     // The printer to choose on the first start; none: the operator chooses.
     std::optional<std::string> printer;
+    // The hours the unit serves, as minutes after midnight; none: always.
+    struct Hours {
+        int opens = 0;
+        int closes = 0;
+    };
+    std::optional<Hours> screen_hours;
 };
 
 // The script placed in the top frame before any page script: it defines the
-// read-only window.__TURNORA_SETTINGS__ = {serverUrl?, printer?} (only the
-// keys that are set).
+// read-only window.__TURNORA_SETTINGS__ = {serverUrl?, printer?,
+// screenHours?: {opens, closes}} (only the keys that are set).
 std::string page_settings_script(const PageSettings& settings);
 
 }  // namespace turnora::shell
