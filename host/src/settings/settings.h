@@ -35,8 +35,9 @@ struct Settings {
     std::optional<std::string> direct_printers;
     // Full screen, no decorations, deaf to close requests.
     bool kiosk = false;
-    // How far the kiosk session turns the screen, in degrees clockwise: 0, 90,
-    // 180 or 270 (a landscape monitor mounted on its side).
+    // How far the monitor is turned clockwise from its usual position, in
+    // degrees: 0, 90, 180 or 270 (a landscape monitor mounted on its side);
+    // the kiosk session turns the picture to match.
     int rotation = 0;
     // The monitor the kiosk session shows on, by its connector's name
     // (HDMI-A-1). None: every monitor.
