@@ -1,9 +1,10 @@
-// The installation's settings file in the real host: the page talks to the
-// central server that the file names (a devserver on a port the page was not
-// built for), chooses the file's printer on its first start, and the host's
-// log never holds the access token.
+// The installation's settings file and its drop-ins in the real host: the
+// page talks to the central server that the file names (a devserver on a port
+// the page was not built for), chooses the drop-in's printer over the file's
+// on its first start and gets the drop-in's screen hours, and the host's log
+// never holds the access token.
 import assert from "node:assert/strict";
-import { writeFileSync } from "node:fs";
+import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 
@@ -31,16 +32,22 @@ describe("settings file", () => {
     await server?.stop();
   });
 
-  test("the page uses the server and printer named only in the settings file", { timeout: 60000 }, async () => {
+  test("the page uses the server, printer and hours named only in the settings file and its drop-in", { timeout: 60000 }, async () => {
     assert.notEqual(server.api, "http://127.0.0.1:8787/api");
     const settings = join(profile.path, "totem.conf");
-    writeFileSync(settings, `# written by the test\n[totem]\nserver_url = ${server.api}/\nprinter = Recepcao\n`);
+    writeFileSync(settings, `# written by the test\n[totem]\nserver_url = ${server.api}/\nprinter = Outra\n`);
+    // Hours around now, so that the kiosk is open while the test runs.
+    const hour = new Date().getHours();
+    const clock = (h) => `${String((h + 24) % 24).padStart(2, "0")}:00`;
+    mkdirSync(`${settings}.d`);
+    writeFileSync(join(`${settings}.d`, "50-site.conf"), `[totem]\nprinter = "Recepcao"\nscreen_hours = ${clock(hour - 1)}-${clock(hour + 2)}\n`);
 
     const session = await startHost(driver, { dataDir: join(profile.path, "web"), args: ["--config", settings] });
     try {
       assert.deepEqual(await session.execute("return window.__TURNORA_SETTINGS__;"), {
         serverUrl: server.api,
         printer: "Recepcao",
+        screenHours: { opens: ((hour + 23) % 24) * 60, closes: ((hour + 2) % 24) * 60 },
       });
       // Chosen before the page asked anyone: no printer selection on the first start.
       assert.equal(await storedSetting(session, "selected_printer"), "Recepcao");

@@ -10,6 +10,7 @@ import { failureText, type PrinterStatus } from './host/bridge';
 import { createTokenStore } from './host/tokenStore';
 import { useIdleTimer } from './hooks/useIdleTimer';
 import { useLoadRetry } from './hooks/useLoadRetry';
+import { useScreenHours } from './hooks/useScreenHours';
 import { useUnitRefresh } from './hooks/useUnitRefresh';
 import {
   chooseView,
@@ -25,6 +26,7 @@ import { DEFAULT_LANGUAGE, offeredLanguages, type LanguageCode } from './languag
 import { LanguageContext, useLanguage, useVisitorLanguage } from './language/VisitorLanguage';
 import { PRINTER_CHECK_MS, PRINTER_RECOVERY_CHECK_MS, RETURN_TO_WELCOME_MS } from './kiosk/timing';
 import { AttractLoop } from './screens/AttractLoop';
+import { ClosedScreen } from './screens/ClosedScreen';
 import { ErrorScreen } from './screens/ErrorScreen';
 import { LoadingScreen } from './screens/LoadingScreen';
 import { PriorityScreen } from './screens/PriorityScreen';
@@ -202,8 +204,10 @@ function Kiosk({ languages }: { languages: readonly LanguageCode[] }) {
   const language = useVisitorLanguage(languages, view.kind !== 'kiosk' || state.showAttract);
   languageRef.current = language.code;
   const retry = useLoadRetry(view.kind === 'error', state.slowRetry, () => loadTotem(stateRef.current.token, true));
+  // Outside the unit's hours the kiosk rests: no adverts, no printer checks, no refreshes.
+  const resting = useScreenHours(services.screenHours);
   useUnitRefresh({
-    active: view.kind === 'kiosk' && state.showAttract,
+    active: !resting && view.kind === 'kiosk' && state.showAttract,
     loadedAt: state.loadedAt,
     load: async () => {
       const { token } = stateRef.current;
@@ -217,7 +221,7 @@ function Kiosk({ languages }: { languages: readonly LanguageCode[] }) {
   // The printer is watched while the attract loop runs and while it cannot
   // print (to come back as soon as it can).
   const inKiosk = view.kind === 'kiosk';
-  const watchPrinter = inKiosk && (state.showAttract || state.printerUnavailable);
+  const watchPrinter = inKiosk && !resting && (state.showAttract || state.printerUnavailable);
   const recheckMs = state.printerUnavailable ? PRINTER_RECOVERY_CHECK_MS : PRINTER_CHECK_MS;
   useEffect(() => {
     if (!watchPrinter) return undefined;
@@ -236,6 +240,7 @@ function Kiosk({ languages }: { languages: readonly LanguageCode[] }) {
     () => dispatch({ type: 'idleTimeout' }),
   );
 
+  if (resting && view.kind === 'kiosk') return <ClosedScreen />;
   if (view.kind === 'loading') return <LoadingScreen />;
   if (view.kind === 'setup') return <SetupScreen onSubmit={acceptToken} />;
   if (view.kind === 'error') {

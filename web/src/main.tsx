@@ -26,6 +26,7 @@ if (root) {
         host,
         settings,
         speech: createSpeech(host, window),
+        screenHours: install.screenHours,
       }}
       languages={offeredLanguages(install.languages)}
     />,

@@ -172,7 +172,12 @@ int start(int argc, char** argv) {
         .load_beacon = options.value().bench_beacon,
         .page_settings = {.server_url = installed.server_url,
                           .printer = installed.printer,
-                          .languages = installed.languages},
+                          .languages = installed.languages,
+                          .screen_hours = installed.screen_hours
+                                              ? std::optional(shell::PageSettings::Hours{
+                                                    installed.screen_hours->opens,
+                                                    installed.screen_hours->closes})
+                                              : std::nullopt},
         .hide_pointer = kiosk,
         .gpu_compositing = gpu_compositing,
     };

@@ -1,6 +1,7 @@
 #include "settings/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -88,7 +89,8 @@ TEST(Settings, ReadsEachKeyAndNamesFileLineAndKeyOfEveryProblem) {
          {},
          {},
          false,
-         {"t.conf:3: server_url: \"https://u:p@fila.example.org\": the URL must hold no "
+         {"t.conf:3: server_url: given again (first on line 2); the last one counts",
+          "t.conf:3: server_url: \"https://u:p@fila.example.org\": the URL must hold no "
           "credentials, query or fragment; using the page's own address"}},
         {"not a URL",
          "[totem]\nserver_url = fila.example.org\n",
@@ -154,6 +156,28 @@ TEST(Settings, ReadsEachKeyAndNamesFileLineAndKeyOfEveryProblem) {
          {},
          true,
          {"t.conf:2: the line is not UTF-8 text; line ignored"}},
+        {"a byte-order mark before the group",
+         "\xEF\xBB\xBF[totem]\nkiosk = true\n",
+         Kind::release,
+         {},
+         {},
+         true,
+         {}},
+        {"values in quotes",
+         "[totem]\nserver_url = \"https://fila.example.org/api\"\nprinter = 'Recibo'\n"
+         "kiosk = \"true\"\n",
+         Kind::release,
+         "https://fila.example.org/api",
+         "Recibo",
+         true,
+         {}},
+        {"a quote that is part of the value",
+         "[totem]\nprinter = \"Recibo\n",
+         Kind::release,
+         {},
+         "\"Recibo",
+         false,
+         {}},
         {"Windows line ends",
          "[totem]\r\nkiosk = true\r\nprinter = Recibo\r\n",
          Kind::release,
@@ -217,6 +241,64 @@ TEST(Settings, OffersPortugueseAndTheLanguagesNamedInTheWelcomeScreensOrder) {
     }
 }
 
+TEST(Settings, ScreenKeysTakeOnlyWhatTheSessionCanApply) {
+    struct ScreenCase {
+        const char* value_lines;
+        int rotation;
+        std::optional<std::string> output;
+        std::optional<ScreenHours> hours;
+        std::vector<std::string> problems;
+    };
+    const ScreenCase cases[] = {
+        {"rotation = 90\noutput = HDMI-A-1\nscreen_hours = 07:00-19:00\n",
+         90,
+         "HDMI-A-1",
+         ScreenHours{420, 1140},
+         {}},
+        {"screen_hours = 22:30 - 06:00\n", 0, {}, ScreenHours{1350, 360}, {}},
+        {"screen_hours = 06:00-24:00\n", 0, {}, ScreenHours{360, 1440}, {}},
+        {"rotation = 45\n",
+         0,
+         {},
+         {},
+         {"t.conf:2: rotation: \"45\": must be 0, 90, 180 or 270; using 0"}},
+        {"output = HDMI A 1\n",
+         0,
+         {},
+         {},
+         {"t.conf:2: output: \"HDMI A 1\": not a connector name (letters, digits, - _ . such as "
+          "HDMI-A-1); using every monitor"}},
+        {"screen_hours = 7h-19h\n",
+         0,
+         {},
+         {},
+         {"t.conf:2: screen_hours: \"7h-19h\": not HH:MM-HH:MM (such as 07:00-19:00); the "
+          "screen stays on"}},
+        {"screen_hours = 24:00-00:00\n",
+         0,
+         {},
+         {},
+         {"t.conf:2: screen_hours: \"24:00-00:00\": opens and closes at the same time; the "
+          "screen stays on"}},
+        {"screen_hours = 07:60-19:00\n",
+         0,
+         {},
+         {},
+         {"t.conf:2: screen_hours: \"07:60-19:00\": not HH:MM-HH:MM (such as 07:00-19:00); the "
+          "screen stays on"}},
+    };
+    for (const ScreenCase& c : cases) {
+        SCOPED_TRACE(c.value_lines);
+        const SettingsReading reading =
+            read_settings_text(std::string("[totem]\n") + c.value_lines, "t.conf", Kind::release);
+        EXPECT_EQ(reading.settings.rotation, c.rotation);
+        EXPECT_EQ(reading.settings.output, c.output);
+        EXPECT_EQ(reading.settings.screen_hours, c.hours);
+        EXPECT_EQ(reading.problems, c.problems);
+    }
+    EXPECT_EQ(screen_hours_text(ScreenHours{420, 1440}), "07:00-24:00");
+}
+
 struct TempFolder {
     std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("turnora-settings-" + std::to_string(::getpid()));
@@ -241,26 +323,35 @@ TEST(Settings, ReadsTheFileAndLogsOneLinePerProblem) {
         std::vector<std::string> lines;
     };
     const std::string missing = (folder.path / "missing.conf").string();
+    // A FIFO would keep a reader waiting for a writer that never comes.
+    const auto fifo = folder.path / "fifo.conf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const FileCase cases[] = {
         {"the installed file may be missing", folder.path / "missing.conf", false, {}, {}},
         {"a named file may not",
          folder.path / "missing.conf",
          true,
          {},
-         {"[settings] cannot read " + missing +
-          ": No such file or directory; starting with the defaults"}},
+         {"[settings] " + missing +
+          ": cannot be read: No such file or directory; starting with the defaults"}},
         {"a folder",
          folder.path,
          true,
          {},
-         {"[settings] cannot read " + folder.path.string() +
-          ": it is a folder; starting with the defaults"}},
+         {"[settings] " + folder.path.string() +
+          ": a folder, not a settings file; starting with the defaults"}},
+        {"a FIFO, refused at once",
+         fifo,
+         true,
+         {},
+         {"[settings] " + fifo.string() +
+          ": not a regular file (a FIFO, socket or device); starting with the defaults"}},
         {"a file far too large",
          big,
          true,
          {},
          {"[settings] " + big.string() +
-          " is larger than 64 KiB, not a settings file; starting with the defaults"}},
+          ": larger than 64 KiB, not a settings file; starting with the defaults"}},
         {"a file with a bad value",
          file,
          false,

@@ -14,6 +14,8 @@ constexpr const char* kUsage =
     "       turnora-ctl ticket PAYLOAD.json -o OUT.bin|OUT.png\n"
     "       turnora-ctl status [--json | --prometheus] [-o FILE]\n"
     "       turnora-ctl printer-status [NAME]\n"
+    "       turnora-ctl check-config [FILE]\n"
+    "       turnora-ctl config-value KEY [FILE]\n"
     "       turnora-ctl --help | --version\n"
     "  invoke          runs one of the kiosk's native commands, as the page does\n"
     "                  (ARGS_JSON \"-\": read from standard input, for a token kept\n"
@@ -22,6 +24,9 @@ constexpr const char* kUsage =
     "                  printed ticket\n"
     "  status          the running kiosk's health, for people or for monitoring\n"
     "  printer-status  whether a printer can print a ticket now\n"
+    "  check-config    the settings file and its drop-ins checked, each problem\n"
+    "                  as FILE:LINE: text\n"
+    "  config-value    the value the kiosk takes for one setting\n"
     "  turnora-ctl COMMAND --help tells more. Exit status: 0 success, 1 failure,\n"
     "  2 wrong usage.\n";
 
@@ -55,6 +60,12 @@ int main(int argc, char** argv) {
     }
     if (sub == "printer-status") {
         return turnora::ctl::run_printer_status(rest);
+    }
+    if (sub == "check-config") {
+        return turnora::ctl::run_check_config(rest);
+    }
+    if (sub == "config-value") {
+        return turnora::ctl::run_config_value(rest);
     }
     std::fputs(("turnora-ctl: unknown command " + std::string(sub) + "\n").c_str(), stderr);
     std::fputs(kUsage, stderr);

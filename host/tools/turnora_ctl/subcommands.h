@@ -10,5 +10,7 @@ int run_invoke(std::span<const std::string_view> args);
 int run_ticket(std::span<const std::string_view> args);
 int run_status(std::span<const std::string_view> args);
 int run_printer_status(std::span<const std::string_view> args);
+int run_check_config(std::span<const std::string_view> args);
+int run_config_value(std::span<const std::string_view> args);
 
 }  // namespace turnora::ctl

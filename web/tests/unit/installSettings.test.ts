@@ -14,6 +14,17 @@ describe('installation settings', () => {
     ['the languages offered', { __TURNORA_SETTINGS__: { languages: ['en', 'xx'] } }, { languages: ['pt-BR', 'en'] }],
     ['values of the wrong type or empty', { __TURNORA_SETTINGS__: { serverUrl: 5, printer: '' } }, {}],
     ['not an object', { __TURNORA_SETTINGS__: 'https://x' }, {}],
+    [
+      'screen hours',
+      { __TURNORA_SETTINGS__: { screenHours: { opens: 420, closes: 1140 } } },
+      { screenHours: { opens: 420, closes: 1140 } },
+    ],
+    [
+      'screen hours that open and close at once',
+      { __TURNORA_SETTINGS__: { screenHours: { opens: 0, closes: 1440 } } },
+      {},
+    ],
+    ['screen hours past the day', { __TURNORA_SETTINGS__: { screenHours: { opens: 420, closes: 1500 } } }, {}],
   ])('reads %s', (_name, scope, expected) => {
     expect(readInstallSettings(scope)).toEqual(expected);
   });
