@@ -1,0 +1,276 @@
+// A month of visitors in an hour: the real host, in kiosk mode and outside
+// automation mode, driven through N whole visitor flows (welcome -> service
+// -> priority -> the issued ticket -> back to welcome) by real input events on
+// the X display (xdotool), against a development central server and the
+// virtual printer. Every `every` flows the kiosk is left alone until its own
+// idle timer brings the attract loop back; there, at rest, each process's own
+// memory (anonymous pages), file descriptors and threads are read. Where to
+// touch comes from the same built page measured in Chromium at the same size
+// (layout.mjs); which screen is shown, and when the ticket's number appears,
+// comes from the display's pixels (screen.mjs): nothing asks the page.
+//
+//   node soak.mjs --host BIN --ctl BIN --dist DIR --probe BIN
+//                 [--flows N] [--every N] [--pace MS] [--rest-ms MS]
+//                 [--token TOKEN] [--printer NAME] [--keep]
+import { execFile } from "node:child_process";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { parseArgs, promisify } from "node:util";
+
+import { REPO_ROOT } from "../../e2e/lib/host.mjs";
+import { loadAverage } from "../lib/process_tree.mjs";
+import { printedLabel, startKiosk, workFolder } from "./kiosk.mjs";
+import { measureLayout } from "./layout.mjs";
+import { quantile, readKiosk, slope } from "./readings.mjs";
+import { learnSignatures, savePpm, ScreenProbe, shownScreen, waitForScreen } from "./screen.mjs";
+
+const run = promisify(execFile);
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+const { values: opts } = parseArgs({
+  options: {
+    host: { type: "string" },
+    ctl: { type: "string" },
+    dist: { type: "string" },
+    probe: { type: "string" },
+    flows: { type: "string", default: "2000" },
+    every: { type: "string", default: "100" },
+    pace: { type: "string", default: "0" },
+    "rest-ms": { type: "string", default: "5000" },
+    token: { type: "string", default: "demo-centro" },
+    printer: { type: "string", default: "Recibo" },
+    keep: { type: "boolean", default: false },
+  },
+});
+for (const required of ["host", "ctl", "dist", "probe"]) {
+  if (!opts[required]) {
+    console.error(`soak: --${required} is needed (bench/soak/run gives it)`);
+    process.exit(2);
+  }
+}
+const FLOWS = Number(opts.flows);
+const EVERY = Number(opts.every);
+const PACE_MS = Number(opts.pace);
+const REST_MS = Number(opts["rest-ms"]);
+// The page's idle timeout (web/src/kiosk/timing.ts) and some slack.
+const ATTRACT_WAIT_MS = 30_000 + 20_000;
+const TARGET_KIB_PER_FLOW = 1;
+const TARGET_WEB_RATIO = 1.1;
+const AFTER = 200;
+if (!(FLOWS > 0 && EVERY > 0 && PACE_MS >= 0 && REST_MS >= 0)) {
+  console.error("soak: --flows and --every must be positive, --pace and --rest-ms not negative");
+  process.exit(2);
+}
+
+const artifacts = join(REPO_ROOT, "artifacts", "soak");
+mkdirSync(artifacts, { recursive: true });
+const started = Date.now();
+const elapsed = () => {
+  const s = Math.round((Date.now() - started) / 1000);
+  return `${Math.floor(s / 60)}m${String(s % 60).padStart(2, "0")}s`;
+};
+
+async function touch(point) {
+  await run("xdotool", ["mousemove", String(point.x), String(point.y), "click", "1"]);
+  return performance.now();
+}
+
+const work = workFolder();
+const probe = await ScreenProbe.start(opts.probe);
+console.log(`screen ${probe.width} x ${probe.height}; load average ${loadAverage()}`);
+const layout = await measureLayout({ dist: opts.dist, width: probe.width, height: probe.height, token: opts.token });
+const services = layout.service.buttons.length;
+const priorities = layout.priority.buttons[0].length;
+console.log(
+  `layout measured in Chromium: ${services} services (${layout.service.buttons.map((b) => b.name).join(", ")}), ` +
+    `${priorities} priorities`,
+);
+
+const kiosk = await startKiosk({ host: opts.host, ctl: opts.ctl, token: opts.token, printer: opts.printer, work: work.path });
+const readings = [];
+const latencies = [];
+let repeatedTouches = 0;
+let failed = null;
+
+function record(flows, blockLatencies) {
+  const reading = { flows, at: Date.now(), kiosk: readKiosk(kiosk.hostPid), load: loadAverage() };
+  if (blockLatencies) {
+    reading.medianMs = quantile(blockLatencies, 0.5);
+    reading.p90Ms = quantile(blockLatencies, 0.9);
+  }
+  readings.push(reading);
+  const cell = (p) => (p ? `${(p.anonKiB / 1024).toFixed(1).padStart(6)} ${String(p.fds).padStart(3)} ${String(p.threads).padStart(3)}` : "     -   -   -");
+  if (readings.length === 1) {
+    console.log("");
+    console.log("            host (own MiB, fds, threads)  web process           network process       touch -> number (ms)");
+    console.log(" flows      MiB   fds thr                 MiB   fds thr         MiB   fds thr         median   p90   elapsed  load");
+  }
+  const times = blockLatencies ? `${reading.medianMs.toFixed(0).padStart(6)} ${reading.p90Ms.toFixed(0).padStart(5)}` : "     -     -";
+  console.log(
+    `${String(flows).padStart(6)}   ${cell(reading.kiosk.host)}          ${cell(reading.kiosk.web)}     ${cell(reading.kiosk.network)}        ${times}  ${elapsed().padStart(8)}  ${reading.load}`,
+  );
+}
+
+try {
+  // ---- the kiosk opens on the attract loop ----
+  await kiosk.healthScreen("attract", 60_000);
+  await sleep(REST_MS);
+  record(0, null);
+
+  // ---- the first flows, one per service, paced by the health record: pictures of every screen ----
+  const shots = new Map([["attract", []], ["welcome", []], ["service", []], ["priority", []], ["success", []]]);
+  const settle = () => sleep(900);
+  shots.get("attract").push(await probe.shot());
+  await sleep(2500);
+  shots.get("attract").push(await probe.shot());
+  const choice = (flow) => ({ service: (flow - 1) % services, priority: Math.floor((flow - 1) / services) % priorities });
+  let flow = 0;
+  await touch(layout.attract.dismiss);
+  for (; flow < Math.min(services, FLOWS); ) {
+    const { service, priority } = choice(flow + 1);
+    await kiosk.healthScreen("welcome");
+    await settle();
+    shots.get("welcome").push(await probe.shot());
+    await touch(layout.welcome.start);
+    await kiosk.healthScreen("service");
+    await settle();
+    shots.get("service").push(await probe.shot());
+    await touch(layout.service.buttons[service]);
+    await kiosk.healthScreen("priority");
+    await settle();
+    shots.get("priority").push(await probe.shot());
+    await touch(layout.priority.buttons[service][priority]);
+    await kiosk.healthScreen("success");
+    await settle();
+    shots.get("success").push(await probe.shot());
+    await sleep(1500);
+    shots.get("success").push(await probe.shot());
+    await touch(layout.success.done);
+    flow += 1;
+  }
+  await kiosk.healthScreen("welcome");
+  const signatures = learnSignatures(shots, new Map([["attract", [layout.attract.advert]], ["success", layout.success.moving]]));
+  console.log(
+    `screens told apart by ${[...signatures].map(([name, s]) => `${name} ${s.points.length}`).join(", ")} pixels (learnt over the first ${flow} flows)`,
+  );
+
+  const failWith = async (what) => {
+    const path = join(artifacts, "unexpected.ppm");
+    savePpm(await probe.shot(), path);
+    const shown = await shownScreen(probe, signatures);
+    throw new Error(`${what} (the display shows ${shown ?? "no screen known"}; picture: ${path})`);
+  };
+  const expect = async (name, timeoutMs = 15_000) => {
+    const at = await waitForScreen(probe, signatures.get(name), { timeoutMs });
+    if (at === null) await failWith(`flow ${flow + 1}: the ${name} screen did not come within ${timeoutMs} ms`);
+    return at;
+  };
+  // A touch, then the screen it leads to; one more touch when the first was
+  // lost (the screen it was meant for still shown).
+  const step = async (from, point, to, timeoutMs = 10_000) => {
+    for (let attempt = 0; ; attempt++) {
+      await sleep(PACE_MS);
+      const touchedAt = await touch(point);
+      const shownAt = await waitForScreen(probe, signatures.get(to), { timeoutMs });
+      if (shownAt !== null) return shownAt - touchedAt;
+      if (attempt > 0 || (await shownScreen(probe, signatures)) !== from) {
+        await failWith(`flow ${flow + 1}: the ${to} screen did not follow a touch on the ${from} screen`);
+      }
+      repeatedTouches += 1;
+    }
+  };
+
+  if (await shownScreen(probe, signatures) !== "welcome") await failWith("after the first flows the welcome screen is not recognised");
+  let block = [];
+  for (; flow < FLOWS; ) {
+    const { service, priority } = choice(flow + 1);
+    await expect("welcome");
+    await step("welcome", layout.welcome.start, "service");
+    await step("service", layout.service.buttons[service], "priority");
+    const latency = await step("priority", layout.priority.buttons[service][priority], "success", 30_000);
+    latencies.push(latency);
+    block.push(latency);
+    await step("success", layout.success.done, "welcome");
+    flow += 1;
+    if (flow % EVERY === 0 || flow === FLOWS) {
+      // Left alone, the kiosk brings the attract loop back by itself.
+      await expect("attract", ATTRACT_WAIT_MS);
+      await sleep(REST_MS);
+      record(flow, block);
+      block = [];
+      if (flow < FLOWS) await step("attract", layout.attract.dismiss, "welcome");
+    }
+  }
+} catch (error) {
+  failed = error;
+}
+
+// ---- what was printed, what the server issued ----
+const health = kiosk.health();
+await kiosk.stop();
+probe.close();
+const jobs = kiosk.jobs();
+const tickets = await kiosk.tickets().catch((error) => {
+  console.error(`soak: cannot read the server's tickets: ${error.message}`);
+  return [];
+});
+const flowsDone = readings.at(-1)?.flows ?? 0;
+writeFileSync(join(artifacts, "readings.json"), JSON.stringify({ layout, readings, latencies }, null, 1));
+
+console.log("");
+console.log(`${flowsDone} flows in ${elapsed()}; load average at the end ${loadAverage()}; repeated touches ${repeatedTouches}`);
+if (failed) console.log(`STOPPED: ${failed.message}`);
+
+const verdicts = [];
+const verdict = (ok, text) => {
+  verdicts.push(ok);
+  console.log(`  ${text} (${ok ? "met" : "MISSED"})`);
+};
+
+const base = readings.find((r) => r.flows >= AFTER);
+const later = readings.filter((r) => r.flows >= AFTER);
+if (base && later.length >= 2) {
+  console.log(`after the first ${base.flows} flows (${later.length} readings, least squares):`);
+  for (const kind of ["host", "web", "network"]) {
+    const points = later.filter((r) => r.kiosk[kind]).map((r) => ({ x: r.flows, y: r.kiosk[kind].anonKiB }));
+    const perFlow = slope(points);
+    verdict(perFlow < TARGET_KIB_PER_FLOW, `${kind.padEnd(8)} own memory ${perFlow.toFixed(2).padStart(7)} KiB a flow (target < ${TARGET_KIB_PER_FLOW})`);
+  }
+  const last = later.at(-1);
+  const ratio = last.kiosk.web.anonKiB / base.kiosk.web.anonKiB;
+  verdict(
+    ratio <= TARGET_WEB_RATIO,
+    `web      own memory after ${last.flows} flows ${(last.kiosk.web.anonKiB / 1024).toFixed(1)} MiB = ${ratio.toFixed(3)} x after ${base.flows} (target <= ${TARGET_WEB_RATIO})`,
+  );
+  for (const kind of ["host", "web", "network"]) {
+    for (const what of ["fds", "threads"]) {
+      const early = Math.max(...later.slice(0, 3).map((r) => r.kiosk[kind][what]));
+      const end = last.kiosk[kind][what];
+      verdict(end <= early, `${kind.padEnd(8)} ${what.padEnd(7)} ${base.kiosk[kind][what]} after ${base.flows} flows, ${end} after ${last.flows} (flat: no more than the most of the first three readings, ${early})`);
+    }
+  }
+} else {
+  console.log(`too few readings after ${AFTER} flows for slopes`);
+}
+
+// Every flow's ticket on the paper, the server's numbers without a gap.
+const labels = jobs.map(printedLabel);
+const serverLabels = tickets.map((t) => t.label);
+verdict(jobs.length === flowsDone, `tickets printed ${jobs.length} for ${flowsDone} flows`);
+verdict(
+  labels.length === serverLabels.length && labels.every((label, i) => label === serverLabels[i]),
+  `printed labels are the server's, in order (${labels.slice(0, 2).join(", ")} … ${labels.slice(-1)})`,
+);
+let gaps = 0;
+for (let i = 1; i < tickets.length; i++) {
+  const same = tickets[i].day === tickets[i - 1].day;
+  if (same ? tickets[i].number !== tickets[i - 1].number + 1 : tickets[i].number !== 1) gaps += 1;
+}
+verdict(tickets.length === flowsDone && gaps === 0 && (tickets[0]?.number ?? 1) === 1, `server issued ${tickets.length} numbers, ${gaps} gaps`);
+verdict(health?.tickets?.since_start === flowsDone, `health record: ${health?.tickets?.since_start} tickets since start`);
+if (latencies.length > 0) {
+  console.log(`touch on the priority -> number on screen over ${latencies.length} flows: median ${quantile(latencies, 0.5).toFixed(0)} ms, 90th percentile ${quantile(latencies, 0.9).toFixed(0)} ms`);
+}
+console.log(`kiosk log: ${opts.keep ? kiosk.logPath : "(removed; --keep keeps it)"}; readings: ${join(artifacts, "readings.json")}`);
+if (!opts.keep) work.dispose();
+process.exit(failed || verdicts.some((ok) => !ok) ? 1 : 0);
