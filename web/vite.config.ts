@@ -27,5 +27,8 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['tests/unit/**/*.test.{ts,tsx}'],
     setupFiles: ['tests/unit/setup.ts'],
+    // Whole visitor flows under fake timers take seconds of real time on a
+    // loaded two-core machine; the default 5 s made them flaky there.
+    testTimeout: 20_000,
   },
 });
