@@ -11,7 +11,13 @@
 //   welcome   { start }
 //   service   { buttons: [{ name, x, y }] }
 //   priority  { buttons: [[{ name, x, y }]] }   per service, in the same order
-//   success   { done, moving: [box] }       boxes that move by themselves (progress bar, arrow)
+//   success   { done, moving: [box], parts: [{ box, shifts: [{dx, dy}] }] }
+//                                         moving: boxes that move by themselves (progress bar,
+//                                         arrow); parts: those shown, the same, from the moment
+//                                         the number appears (the paper still printing) to when
+//                                         the printer has taken it, with their box once printed
+//                                         and where they stand in each state (a line added under
+//                                         the ticket moves it up)
 import { spawn } from "node:child_process";
 import { createInterface } from "node:readline";
 
@@ -103,7 +109,22 @@ export const SELECTORS = {
   priority: ".priority-screen .priority-btn",
   done: ".success-screen .done-actions button",
   successMoving: [".success-screen .progress-track", ".success-screen .directional-animation"],
+  successParts: [".success-screen .success-top", ".success-screen .printed-ticket", ".success-screen .done-actions"],
+  printing: ".success-screen.is-printing",
+  printed: ".success-screen.is-printed",
 };
+
+// The stand-in printer's time per ticket: long enough to measure the issued
+// screen while its paper is still printing.
+const PRINT_MS = 1500;
+
+// A part shown in both states, at the same size: its box once printed and its move.
+function samePart(printed, printing) {
+  if (!printed || !printing) return null;
+  if (Math.abs(printed.width - printing.width) > 1 || Math.abs(printed.height - printing.height) > 1) return null;
+  const shift = { dx: Math.round(printing.left - printed.left), dy: Math.round(printing.top - printed.top) };
+  return { box: printed, shifts: [{ dx: 0, dy: 0 }, shift] };
+}
 
 /**
  * Measures the layout of the page in `dist` at `width` x `height`, for the
@@ -112,7 +133,7 @@ export const SELECTORS = {
 export async function measureLayout({ dist, width, height, token }) {
   const server = await startLoopbackDevserver();
   const web = await servePage(dist, {
-    headSnippet: () => standInSnippet({ serverUrl: server.api, token }),
+    headSnippet: () => standInSnippet({ serverUrl: server.api, token, printMs: PRINT_MS }),
   });
   const browser = await launchChromium();
   try {
@@ -160,6 +181,16 @@ export async function measureLayout({ dist, width, height, token }) {
       for (let i = 0; i < priorities; i++) row.push(await centre(page, SELECTORS.priority, i));
       layout.priority.buttons.push(row);
       await page.mouse.click(row[0].x, row[0].y);
+      if (s === 0) {
+        await page.waitForSelector(SELECTORS.printing, { state: "visible" });
+        await settled(page);
+        const printing = await Promise.all(SELECTORS.successParts.map((selector) => page.evaluate(boxOf, selector)));
+        await page.waitForSelector(SELECTORS.printed, { state: "visible" });
+        await settled(page);
+        const printed = await Promise.all(SELECTORS.successParts.map((selector) => page.evaluate(boxOf, selector)));
+        layout.success.parts = printed.map((box, i) => samePart(box, printing[i])).filter(Boolean);
+        if (layout.success.parts.length === 0) throw new Error("layout: no part of the issued screen stays once printed");
+      }
       const done = await centre(page, SELECTORS.done);
       layout.success.done ??= done;
       layout.success.moving ??= (

@@ -4,6 +4,7 @@
 // signature), learnt from pictures of the screens taken once at the start.
 import { spawn } from "node:child_process";
 import { writeFileSync } from "node:fs";
+import { crc32, deflateSync } from "node:zlib";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -82,9 +83,25 @@ export class ScreenProbe {
   }
 }
 
-/** Saves a shot as a binary PPM picture (for a screen that was not the one awaited). */
-export function savePpm(shot, path) {
-  writeFileSync(path, Buffer.concat([Buffer.from(`P6\n${shot.width} ${shot.height}\n255\n`), shot.pixels]));
+/** Saves a shot as a PNG picture (what the display showed when something went wrong, the screens learnt). */
+export function savePng(shot, path) {
+  const chunk = (type, data) => {
+    const length = Buffer.alloc(4);
+    length.writeUInt32BE(data.length);
+    const body = Buffer.concat([Buffer.from(type, "latin1"), data]);
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(crc32(body));
+    return Buffer.concat([length, body, crc]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(shot.width, 0);
+  header.writeUInt32BE(shot.height, 4);
+  header.set([8, 2, 0, 0, 0], 8); // 8 bits, RGB, no interlace
+  const row = shot.width * 3;
+  const raw = Buffer.alloc((row + 1) * shot.height);
+  for (let y = 0; y < shot.height; y++) shot.pixels.copy(raw, y * (row + 1) + 1, y * row, (y + 1) * row);
+  const signature = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+  writeFileSync(path, Buffer.concat([signature, chunk("IHDR", header), chunk("IDAT", deflateSync(raw)), chunk("IEND", Buffer.alloc(0))]));
 }
 
 const distance = (a, b) => Math.hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
@@ -109,6 +126,9 @@ function uniformAround(shot, x, y, radius) {
 const inside = (box, x, y) =>
   x >= box.left - 8 && x <= box.left + box.width + 8 && y >= box.top - 8 && y <= box.top + box.height + 8;
 
+const insideBy = (box, x, y, margin) =>
+  x >= box.left + margin && x <= box.left + box.width - margin && y >= box.top + margin && y <= box.top + box.height - margin;
+
 const GRID = 6;
 const UNIFORM_RADIUS = 8;
 const LEAST_DIFFERENCE = 60;
@@ -119,53 +139,106 @@ const POINTS = 4;
  * at rest, taken at different moments and with different contents): for each
  * screen, up to four pixels, far apart, that keep one colour in every picture
  * of it, lie inside a patch of that colour, stay out of the screen's `moving`
- * boxes, and differ from that spot in every picture of every other screen.
- * Gives a Map: name -> { points: [{x, y, colour, tolerance}] }.
+ * boxes, and differ from that spot in every picture of every other screen
+ * (at least one such pixel; the others then differ from some screens).
+ * A screen with `parts` is told only by pixels inside them, and each part may
+ * stand elsewhere in another state of the screen (its `shifts`): the pixel
+ * must then differ from the other screens there too, and the screen is shown
+ * when all its pixels are seen in any one of its states.
+ * Gives a Map: name -> { points: [{x, y, colour, tolerance, shifts}] }.
  */
-export function learnSignatures(shots, moving = new Map()) {
+export function learnSignatures(shots, { moving = new Map(), parts = new Map() } = {}) {
   const signatures = new Map();
   for (const [name, own] of shots) {
     const others = [...shots].filter(([other]) => other !== name).flatMap(([, list]) => list);
-    const candidates = [];
     const first = own[0];
+    const areas = parts.get(name) ?? [{ box: { left: 0, top: 0, width: first.width, height: first.height }, shifts: [{ dx: 0, dy: 0 }] }];
+    const candidates = [];
     for (let y = GRID; y < first.height - GRID; y += GRID) {
       for (let x = GRID; x < first.width - GRID; x += GRID) {
         if ((moving.get(name) ?? []).some((box) => inside(box, x, y))) continue;
+        const area = areas.find(({ box }) => insideBy(box, x, y, UNIFORM_RADIUS));
+        if (!area) continue;
         const colour = colourAt(first, x, y);
         if (!own.every((shot) => uniformAround(shot, x, y, UNIFORM_RADIUS) && distance(colourAt(shot, x, y), colour) <= 4)) {
           continue;
         }
-        const difference = Math.min(...others.map((shot) => distance(colourAt(shot, x, y), colour)));
-        if (difference >= LEAST_DIFFERENCE) candidates.push({ x, y, colour, difference });
+        let difference = Infinity;
+        let most = 0;
+        for (const { dx, dy } of area.shifts) {
+          const [sx, sy] = [x + dx, y + dy];
+          if (sx < 0 || sy < 0 || sx >= first.width || sy >= first.height) difference = most = 0;
+          for (const shot of others) {
+            const d = distance(colourAt(shot, sx, sy), colour);
+            difference = Math.min(difference, d);
+            most = Math.max(most, d);
+          }
+        }
+        if (most >= LEAST_DIFFERENCE) candidates.push({ x, y, colour, difference, most, area, shifts: area.shifts });
       }
     }
-    if (candidates.length === 0) throw new Error(`no pixel tells the ${name} screen from the others`);
-    // The most different first, then each next one as far as can be from those taken.
-    candidates.sort((a, b) => b.difference - a.difference);
-    const chosen = [candidates[0]];
-    while (chosen.length < POINTS && chosen.length < candidates.length) {
-      let best = null;
-      let bestSpread = -1;
-      for (const c of candidates) {
-        const spread = Math.min(...chosen.map((p) => Math.hypot(p.x - c.x, p.y - c.y)));
-        if (spread > bestSpread) {
-          best = c;
-          bestSpread = spread;
+    // Pixels unlike every other screen tell the screen; when there are few,
+    // pixels unlike some of them confirm it (a white ticket on the issued
+    // screen, where the light screens are white too).
+    const telling = candidates.filter((c) => c.difference >= LEAST_DIFFERENCE);
+    if (telling.length === 0) throw new Error(`no pixel tells the ${name} screen from the others`);
+    telling.sort((a, b) => b.difference - a.difference);
+    const chosen = [telling[0]];
+    const spreadFrom = (c) => Math.min(...chosen.map((p) => Math.hypot(p.x - c.x, p.y - c.y)));
+    // Each part of the screen shows (the ticket itself on the issued screen)...
+    for (const area of areas) {
+      const own = candidates.filter((c) => c.area === area);
+      if (own.length === 0 || chosen.some((c) => c.area === area) || chosen.length >= POINTS) continue;
+      own.sort((a, b) => spreadFrom(b) - spreadFrom(a));
+      chosen.push(own[0]);
+    }
+    // ...and the rest as far apart as can be.
+    for (const pool of [telling, candidates]) {
+      while (chosen.length < POINTS) {
+        let best = null;
+        let bestSpread = UNIFORM_RADIUS * 4;
+        for (const c of pool) {
+          if (c.shifts.length !== chosen[0].shifts.length) continue;
+          const spread = spreadFrom(c);
+          if (spread > bestSpread) {
+            best = c;
+            bestSpread = spread;
+          }
         }
+        if (!best) break;
+        chosen.push(best);
       }
-      if (bestSpread <= 0) break;
-      chosen.push(best);
     }
     signatures.set(name, {
-      points: chosen.map(({ x, y, colour, difference }) => ({ x, y, colour, tolerance: Math.min(40, difference / 2) })),
+      points: chosen.map(({ x, y, colour, difference, most, shifts }) => ({
+        x,
+        y,
+        colour,
+        tolerance: Math.min(40, (difference >= LEAST_DIFFERENCE ? difference : most) / 2),
+        shifts,
+      })),
     });
   }
   return signatures;
 }
 
-/** True when the colours read at a signature's points are its own. */
+/** The pixels to read for a signature: each point in each state of the screen, state after state. */
+function spotsOf(signature) {
+  const states = signature.points[0].shifts.length;
+  const spots = [];
+  for (let k = 0; k < states; k++) {
+    for (const { x, y, shifts } of signature.points) spots.push({ x: x + shifts[k].dx, y: y + shifts[k].dy });
+  }
+  return spots;
+}
+
+/** True when the colours read at a signature's spots show its screen in one of its states. */
 export function matches(signature, colours) {
-  return signature.points.every((point, i) => distance(colours[i], point.colour) <= point.tolerance);
+  const n = signature.points.length;
+  for (let k = 0; k * n < colours.length; k++) {
+    if (signature.points.every((point, i) => distance(colours[k * n + i], point.colour) <= point.tolerance)) return true;
+  }
+  return false;
 }
 
 /**
@@ -174,10 +247,10 @@ export function matches(signature, colours) {
  * `timeoutMs`.
  */
 export async function waitForScreen(probe, signature, { timeoutMs = 15000, pollMs = 5 } = {}) {
-  const points = signature.points;
+  const spots = spotsOf(signature);
   const end = performance.now() + timeoutMs;
   while (performance.now() < end) {
-    const colours = await probe.colors(points);
+    const colours = await probe.colors(spots);
     const at = performance.now();
     if (matches(signature, colours)) return at;
     await sleep(pollMs);
@@ -188,7 +261,7 @@ export async function waitForScreen(probe, signature, { timeoutMs = 15000, pollM
 /** Which of the screens in `signatures` the display shows now, or null. */
 export async function shownScreen(probe, signatures) {
   for (const [name, signature] of signatures) {
-    if (matches(signature, await probe.colors(signature.points))) return name;
+    if (matches(signature, await probe.colors(spotsOf(signature)))) return name;
   }
   return null;
 }

@@ -22,7 +22,7 @@ import { loadAverage } from "../lib/process_tree.mjs";
 import { printedLabel, startKiosk, workFolder } from "./kiosk.mjs";
 import { measureLayout } from "./layout.mjs";
 import { quantile, readKiosk, slope } from "./readings.mjs";
-import { learnSignatures, savePpm, ScreenProbe, shownScreen, waitForScreen } from "./screen.mjs";
+import { learnSignatures, savePng, ScreenProbe, shownScreen, waitForScreen } from "./screen.mjs";
 
 const run = promisify(execFile);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -91,6 +91,7 @@ const readings = [];
 const latencies = [];
 let repeatedTouches = 0;
 let failed = null;
+let learnt = new Map();
 
 function record(flows, blockLatencies) {
   const reading = { flows, at: Date.now(), kiosk: readKiosk(kiosk.hostPid), load: loadAverage() };
@@ -149,14 +150,19 @@ try {
     flow += 1;
   }
   await kiosk.healthScreen("welcome");
-  const signatures = learnSignatures(shots, new Map([["attract", [layout.attract.advert]], ["success", layout.success.moving]]));
+  const signatures = learnSignatures(shots, {
+    moving: new Map([["attract", [layout.attract.advert]], ["success", layout.success.moving]]),
+    parts: new Map([["success", layout.success.parts]]),
+  });
+  for (const [name, list] of shots) savePng(list[0], join(artifacts, `${name}.png`));
+  learnt = signatures;
   console.log(
     `screens told apart by ${[...signatures].map(([name, s]) => `${name} ${s.points.length}`).join(", ")} pixels (learnt over the first ${flow} flows)`,
   );
 
   const failWith = async (what) => {
-    const path = join(artifacts, "unexpected.ppm");
-    savePpm(await probe.shot(), path);
+    const path = join(artifacts, "unexpected.png");
+    savePng(await probe.shot(), path);
     const shown = await shownScreen(probe, signatures);
     throw new Error(`${what} (the display shows ${shown ?? "no screen known"}; picture: ${path})`);
   };
@@ -215,7 +221,7 @@ const tickets = await kiosk.tickets().catch((error) => {
   return [];
 });
 const flowsDone = readings.at(-1)?.flows ?? 0;
-writeFileSync(join(artifacts, "readings.json"), JSON.stringify({ layout, readings, latencies }, null, 1));
+writeFileSync(join(artifacts, "readings.json"), JSON.stringify({ layout, signatures: Object.fromEntries(learnt), readings, latencies }, null, 1));
 
 console.log("");
 console.log(`${flowsDone} flows in ${elapsed()}; load average at the end ${loadAverage()}; repeated touches ${repeatedTouches}`);

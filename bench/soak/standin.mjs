@@ -6,9 +6,10 @@
 /**
  * The <script> placed before the page's own scripts: `__TURNORA_SETTINGS__`
  * with the central server's address and the printer, and
- * `__HOST_INTERNALS__` answering as a host with a ready printer would.
+ * `__HOST_INTERNALS__` answering as a host with a ready printer would, the
+ * printer taking `printMs` for each ticket.
  */
-export function standInSnippet({ serverUrl, token, printer = "Recibo" }) {
+export function standInSnippet({ serverUrl, token, printer = "Recibo", printMs = 0 }) {
   const settings = JSON.stringify({ serverUrl, printer });
   return `<script>
 Object.defineProperty(window, "__TURNORA_SETTINGS__", { value: Object.freeze(${settings}) });
@@ -18,7 +19,7 @@ Object.defineProperty(window, "__TURNORA_SETTINGS__", { value: Object.freeze(${s
   const answers = {
     get_printers: () => [{ name: printer, is_default: true }],
     get_printer_status: () => ({ name: printer, state: "ready", reasons: [], message: "A impressora está pronta." }),
-    print_ticket: () => null,
+    print_ticket: () => new Promise((resolve) => setTimeout(() => resolve(null), ${Number(printMs)})),
     get_totem_token: () => token,
     save_totem_token: () => null,
     remove_totem_token: () => null,
