@@ -151,4 +151,9 @@ if (tickets > 0) {
   console.log(`  of it pages of files     ${m.fileMiB.toFixed(1).padStart(7)} MiB (libraries' code and data; own memory ${(m.afterAllMiB - m.fileMiB).toFixed(1)} MiB)`);
   console.log(`  by process at the end    ${[...m.byName].map(([name, mib]) => `${name} ${mib.toFixed(1)}`).join(", ")} MiB`);
   console.log(`  growth after ticket 50   ${m.perTicketKiB.toFixed(2).padStart(7)} KiB a ticket (target < 10 KiB: ${m.perTicketKiB < 10 ? "met" : "MISSED"})`);
+  // Each process's own memory (anonymous pages), read every 50 tickets: where the growth is.
+  for (const [kind, kib] of m.ownPerTicketKiB) {
+    const target = kind === "host" ? ` (target < 1 KiB: ${kib < 1 ? "met" : "MISSED"})` : "";
+    console.log(`  ${kind.padEnd(8)} own memory ${kib.toFixed(2).padStart(7)} KiB a ticket after the 50th${target}`);
+  }
 }

@@ -8,6 +8,7 @@ import { join } from "node:path";
 
 import { invoke, startDriver, startHost, tempFolder } from "../../e2e/lib/host.mjs";
 import { treeMemory } from "../lib/process_tree.mjs";
+import { readKiosk, slope } from "../soak/readings.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -29,9 +30,11 @@ function hostPid(driverPid) {
 /**
  * Prints `count` tickets to `printer` and reads the tree's PSS at rest (after
  * `restMs`) after start, after 50 tickets and at the end.
- * Gives { startMiB, after50MiB, afterAllMiB, fileMiB, count, perTicketKiB, byName }
+ * Gives { startMiB, after50MiB, afterAllMiB, fileMiB, count, perTicketKiB, byName, ownPerTicketKiB }
  * (fileMiB: the part of the last reading that is pages of files; byName: the
- * last reading's MiB by process name).
+ * last reading's MiB by process name; ownPerTicketKiB: by process (host, web,
+ * network), the growth of its own memory, its anonymous pages, a ticket after
+ * the 50th).
  */
 export async function memoryAfterTickets({ count, printer, restMs }) {
   const profile = tempFolder("bench-tickets-");
@@ -41,24 +44,38 @@ export async function memoryAfterTickets({ count, printer, restMs }) {
     try {
       const pid = hostPid(driver.pid);
       let last = { parts: [], fileMiB: 0 };
+      let own = null;
       const atRest = async () => {
         await sleep(restMs);
         last = treeMemory(pid);
+        own = readKiosk(pid);
         return last.pssMiB;
       };
       const startMiB = await atRest();
       let after50MiB = startMiB;
+      const owns = [];
       for (let i = 1; i <= count; i++) {
         const payload = { ...TICKET, printer_name: printer, ticket_id: TICKET.ticket_id + i, ticket_number: i };
         const outcome = await invoke(session, "print_ticket", { payload });
         if (!("ok" in outcome)) throw new Error(`ticket ${i} failed: ${outcome.error}`);
         if (i === Math.min(50, count)) after50MiB = await atRest();
+        // Own memory every 50 tickets after the 50th, for its slope.
+        if (i >= 50 && i % 50 === 0 && i < count) {
+          await atRest();
+          owns.push({ tickets: i, own });
+        }
       }
       const afterAllMiB = await atRest();
+      owns.push({ tickets: count, own });
       const perTicketKiB = count > 50 ? ((afterAllMiB - after50MiB) * 1024) / (count - 50) : 0;
+      const ownPerTicketKiB = new Map();
+      for (const kind of Object.keys(own)) {
+        const points = owns.filter((r) => r.own[kind]).map((r) => ({ x: r.tickets, y: r.own[kind].anonKiB }));
+        if (points.length >= 2) ownPerTicketKiB.set(kind, slope(points));
+      }
       const byName = new Map();
       for (const p of last.parts) byName.set(p.name, (byName.get(p.name) ?? 0) + p.pssMiB);
-      return { startMiB, after50MiB, afterAllMiB, fileMiB: last.fileMiB, count, perTicketKiB, byName };
+      return { startMiB, after50MiB, afterAllMiB, fileMiB: last.fileMiB, count, perTicketKiB, byName, ownPerTicketKiB };
     } finally {
       await session.delete();
     }

@@ -9,6 +9,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
 
+import { startDriver, startHost } from "../../e2e/lib/host.mjs";
 import { endGroup } from "../lib/process_tree.mjs";
 import { startLoopbackDevserver } from "./layout.mjs";
 
@@ -17,10 +18,12 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 /**
  * Starts the central server (with its queue in a SQLite file), stores the
- * token, writes the settings and starts the host. Gives
- * { hostPid, health(), tickets(), jobs(), stop(), logPath }.
+ * token, writes the settings and starts the host: itself, or with
+ * `webdriver`, under WebKitWebDriver in automation mode (a control of what
+ * the driving adds). Gives { hostPid, session, health(), healthScreen(),
+ * tickets(), jobs(), stop(), logPath }.
  */
-export async function startKiosk({ host, ctl, token, printer, work, hostArgs = [] }) {
+export async function startKiosk({ host, ctl, token, printer, work, webdriver = false }) {
   const database = join(work, "queue.sqlite");
   const server = await startLoopbackDevserver(["--db", database]);
   const state = join(work, "state");
@@ -31,19 +34,37 @@ export async function startKiosk({ host, ctl, token, printer, work, hostArgs = [
 
   const logPath = join(work, "kiosk.log");
   const log = createWriteStream(logPath);
-  const child = spawn(host, ["--config", settings, "--data-dir", profile, ...hostArgs], {
-    detached: true,
-    stdio: ["ignore", "ignore", "pipe"],
-    env: { ...process.env, XDG_STATE_HOME: state },
-  });
-  child.stderr.pipe(log);
+  const args = ["--config", settings, "--data-dir", profile];
   let ended = null;
-  child.once("exit", (code, signal) => (ended = signal ?? code));
+  let hostPid;
+  let session = null;
+  let stopHost;
+  if (webdriver) {
+    const driver = await startDriver({ env: { XDG_STATE_HOME: state } });
+    session = await startHost(driver, { dataDir: profile, args: ["--config", settings] });
+    hostPid = hostUnder(driver.pid);
+    stopHost = async () => {
+      await session.delete().catch(() => {});
+      await driver.stop();
+      log.write(driver.output());
+    };
+  } else {
+    const child = spawn(host, args, {
+      detached: true,
+      stdio: ["ignore", "ignore", "pipe"],
+      env: { ...process.env, XDG_STATE_HOME: state },
+    });
+    child.stderr.pipe(log);
+    child.once("exit", (code, signal) => (ended = signal ?? code));
+    hostPid = child.pid;
+    stopHost = () => endGroup(child);
+  }
 
   const healthPath = join(state, "turnora-totem", "health.json");
   const captures = join(process.env.TURNORA_VIRTUAL_PRINTER_DIR ?? "", printer);
   return {
-    hostPid: child.pid,
+    hostPid,
+    session,
     logPath,
     ended: () => ended,
     /** The health record as the host last wrote it, or null. */
@@ -82,11 +103,23 @@ export async function startKiosk({ host, ctl, token, printer, work, hostArgs = [
       return stdout.trim() ? JSON.parse(stdout) : [];
     },
     async stop() {
-      await endGroup(child);
+      await stopHost();
       await server.stop();
       log.end();
     },
   };
+}
+
+/** The host's process id: the driver's child running turnora-totem. */
+function hostUnder(driverPid) {
+  for (const pid of readFileSync(`/proc/${driverPid}/task/${driverPid}/children`, "utf8").trim().split(/\s+/)) {
+    try {
+      if (readFileSync(`/proc/${pid}/comm`, "utf8").trim().startsWith("turnora-totem")) return Number(pid);
+    } catch {
+      // ended meanwhile
+    }
+  }
+  throw new Error("no turnora-totem under WebKitWebDriver");
 }
 
 /** The ticket's label as printed on a captured job: the line after its size command (ESC ! n). */

@@ -11,20 +11,22 @@
 //
 //   node soak.mjs --host BIN --ctl BIN --dist DIR --probe BIN
 //                 [--flows N] [--every N] [--pace MS] [--rest-ms MS]
-//                 [--token TOKEN] [--printer NAME] [--keep]
-import { execFile } from "node:child_process";
+//                 [--token TOKEN] [--printer NAME] [--keep] [--webdriver]
+// --webdriver drives the same flows through WebDriver instead (the host in
+// automation mode): the control of what the driving itself adds.
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { parseArgs, promisify } from "node:util";
+import { parseArgs } from "node:util";
 
 import { REPO_ROOT } from "../../e2e/lib/host.mjs";
 import { loadAverage } from "../lib/process_tree.mjs";
 import { printedLabel, startKiosk, workFolder } from "./kiosk.mjs";
 import { measureLayout } from "./layout.mjs";
 import { quantile, readKiosk, slope } from "./readings.mjs";
-import { learnSignatures, savePng, ScreenProbe, shownScreen, waitForScreen } from "./screen.mjs";
+import { DisplayDriver } from "./drive_display.mjs";
+import { WebDriverDriver } from "./drive_webdriver.mjs";
+import { ScreenProbe } from "./screen.mjs";
 
-const run = promisify(execFile);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const { values: opts } = parseArgs({
@@ -40,6 +42,7 @@ const { values: opts } = parseArgs({
     token: { type: "string", default: "demo-centro" },
     printer: { type: "string", default: "Recibo" },
     keep: { type: "boolean", default: false },
+    webdriver: { type: "boolean", default: false },
   },
 });
 for (const required of ["host", "ctl", "dist", "probe"]) {
@@ -62,7 +65,7 @@ if (!(FLOWS > 0 && EVERY > 0 && PACE_MS >= 0 && REST_MS >= 0)) {
   process.exit(2);
 }
 
-const artifacts = join(REPO_ROOT, "artifacts", "soak");
+const artifacts = join(REPO_ROOT, "artifacts", "soak", new Date().toISOString().replace(/[:.]/g, "-").slice(0, 19));
 mkdirSync(artifacts, { recursive: true });
 const started = Date.now();
 const elapsed = () => {
@@ -70,14 +73,9 @@ const elapsed = () => {
   return `${Math.floor(s / 60)}m${String(s % 60).padStart(2, "0")}s`;
 };
 
-async function touch(point) {
-  await run("xdotool", ["mousemove", String(point.x), String(point.y), "click", "1"]);
-  return performance.now();
-}
-
 const work = workFolder();
 const probe = await ScreenProbe.start(opts.probe);
-console.log(`screen ${probe.width} x ${probe.height}; load average ${loadAverage()}`);
+console.log(`screen ${probe.width} x ${probe.height}; load average ${loadAverage()}; ${new Date().toISOString()}`);
 const layout = await measureLayout({ dist: opts.dist, width: probe.width, height: probe.height, token: opts.token });
 const services = layout.service.buttons.length;
 const priorities = layout.priority.buttons[0].length;
@@ -86,12 +84,28 @@ console.log(
     `${priorities} priorities`,
 );
 
-const kiosk = await startKiosk({ host: opts.host, ctl: opts.ctl, token: opts.token, printer: opts.printer, work: work.path });
+const kiosk = await startKiosk({
+  host: opts.host,
+  ctl: opts.ctl,
+  token: opts.token,
+  printer: opts.printer,
+  work: work.path,
+  webdriver: opts.webdriver,
+});
 const readings = [];
 const latencies = [];
-let repeatedTouches = 0;
 let failed = null;
-let learnt = new Map();
+// Stopped from outside: the kiosk (a process group of its own) goes too.
+for (const signal of ["SIGINT", "SIGTERM", "SIGHUP"]) {
+  process.once(signal, () => {
+    console.log(`\nstopped by ${signal} after ${readings.at(-1)?.flows ?? 0} flows read`);
+    kiosk.stop().finally(() => process.exit(130));
+  });
+}
+const driver = opts.webdriver
+  ? new WebDriverDriver({ session: kiosk.session, paceMs: PACE_MS })
+  : new DisplayDriver({ probe, layout, kiosk, paceMs: PACE_MS, artifacts });
+console.log(`driven by ${driver.method}`);
 
 function record(flows, blockLatencies) {
   const reading = { flows, at: Date.now(), kiosk: readKiosk(kiosk.hostPid), load: loadAverage() };
@@ -112,99 +126,32 @@ function record(flows, blockLatencies) {
   );
 }
 
+// Service and priority of flow n (from 1): every service in turn, then the next priority.
+const choice = (flow) => ({ service: (flow - 1) % services, priority: Math.floor((flow - 1) / services) % priorities });
+
+let flow = 0;
 try {
   // ---- the kiosk opens on the attract loop ----
   await kiosk.healthScreen("attract", 60_000);
   await sleep(REST_MS);
   record(0, null);
-
-  // ---- the first flows, one per service, paced by the health record: pictures of every screen ----
-  const shots = new Map([["attract", []], ["welcome", []], ["service", []], ["priority", []], ["success", []]]);
-  const settle = () => sleep(900);
-  shots.get("attract").push(await probe.shot());
-  await sleep(2500);
-  shots.get("attract").push(await probe.shot());
-  const choice = (flow) => ({ service: (flow - 1) % services, priority: Math.floor((flow - 1) / services) % priorities });
-  let flow = 0;
-  await touch(layout.attract.dismiss);
-  for (; flow < Math.min(services, FLOWS); ) {
-    const { service, priority } = choice(flow + 1);
-    await kiosk.healthScreen("welcome");
-    await settle();
-    shots.get("welcome").push(await probe.shot());
-    await touch(layout.welcome.start);
-    await kiosk.healthScreen("service");
-    await settle();
-    shots.get("service").push(await probe.shot());
-    await touch(layout.service.buttons[service]);
-    await kiosk.healthScreen("priority");
-    await settle();
-    shots.get("priority").push(await probe.shot());
-    await touch(layout.priority.buttons[service][priority]);
-    await kiosk.healthScreen("success");
-    await settle();
-    shots.get("success").push(await probe.shot());
-    await sleep(1500);
-    shots.get("success").push(await probe.shot());
-    await touch(layout.success.done);
-    flow += 1;
-  }
-  await kiosk.healthScreen("welcome");
-  const signatures = learnSignatures(shots, {
-    moving: new Map([["attract", [layout.attract.advert]], ["success", layout.success.moving]]),
-    parts: new Map([["success", layout.success.parts]]),
-  });
-  for (const [name, list] of shots) savePng(list[0], join(artifacts, `${name}.png`));
-  learnt = signatures;
-  console.log(
-    `screens told apart by ${[...signatures].map(([name, s]) => `${name} ${s.points.length}`).join(", ")} pixels (learnt over the first ${flow} flows)`,
-  );
-
-  const failWith = async (what) => {
-    const path = join(artifacts, "unexpected.png");
-    savePng(await probe.shot(), path);
-    const shown = await shownScreen(probe, signatures);
-    throw new Error(`${what} (the display shows ${shown ?? "no screen known"}; picture: ${path})`);
-  };
-  const expect = async (name, timeoutMs = 15_000) => {
-    const at = await waitForScreen(probe, signatures.get(name), { timeoutMs });
-    if (at === null) await failWith(`flow ${flow + 1}: the ${name} screen did not come within ${timeoutMs} ms`);
-    return at;
-  };
-  // A touch, then the screen it leads to; one more touch when the first was
-  // lost (the screen it was meant for still shown).
-  const step = async (from, point, to, timeoutMs = 10_000) => {
-    for (let attempt = 0; ; attempt++) {
-      await sleep(PACE_MS);
-      const touchedAt = await touch(point);
-      const shownAt = await waitForScreen(probe, signatures.get(to), { timeoutMs });
-      if (shownAt !== null) return shownAt - touchedAt;
-      if (attempt > 0 || (await shownScreen(probe, signatures)) !== from) {
-        await failWith(`flow ${flow + 1}: the ${to} screen did not follow a touch on the ${from} screen`);
-      }
-      repeatedTouches += 1;
-    }
-  };
-
-  if (await shownScreen(probe, signatures) !== "welcome") await failWith("after the first flows the welcome screen is not recognised");
+  flow = await driver.begin({ flows: FLOWS, choice });
+  if (flow === 0) await driver.leaveAttract();
   let block = [];
-  for (; flow < FLOWS; ) {
-    const { service, priority } = choice(flow + 1);
-    await expect("welcome");
-    await step("welcome", layout.welcome.start, "service");
-    await step("service", layout.service.buttons[service], "priority");
-    const latency = await step("priority", layout.priority.buttons[service][priority], "success", 30_000);
+  while (flow < FLOWS) {
+    const latency = await driver.flow(choice(flow + 1)).catch((error) => {
+      throw new Error(`flow ${flow + 1}: ${error.message}`);
+    });
     latencies.push(latency);
     block.push(latency);
-    await step("success", layout.success.done, "welcome");
     flow += 1;
     if (flow % EVERY === 0 || flow === FLOWS) {
       // Left alone, the kiosk brings the attract loop back by itself.
-      await expect("attract", ATTRACT_WAIT_MS);
+      await driver.awaitAttract(ATTRACT_WAIT_MS);
       await sleep(REST_MS);
       record(flow, block);
       block = [];
-      if (flow < FLOWS) await step("attract", layout.attract.dismiss, "welcome");
+      if (flow < FLOWS) await driver.leaveAttract();
     }
   }
 } catch (error) {
@@ -214,17 +161,18 @@ try {
 // ---- what was printed, what the server issued ----
 const health = kiosk.health();
 await kiosk.stop();
+driver.close();
 probe.close();
 const jobs = kiosk.jobs();
 const tickets = await kiosk.tickets().catch((error) => {
   console.error(`soak: cannot read the server's tickets: ${error.message}`);
   return [];
 });
-const flowsDone = readings.at(-1)?.flows ?? 0;
-writeFileSync(join(artifacts, "readings.json"), JSON.stringify({ layout, signatures: Object.fromEntries(learnt), readings, latencies }, null, 1));
+const flowsDone = flow;
+writeFileSync(join(artifacts, "readings.json"), JSON.stringify({ method: driver.method, layout, signatures: Object.fromEntries(driver.signatures ?? []), readings, latencies }, null, 1));
 
 console.log("");
-console.log(`${flowsDone} flows in ${elapsed()}; load average at the end ${loadAverage()}; repeated touches ${repeatedTouches}`);
+console.log(`${flowsDone} flows in ${elapsed()}; load average at the end ${loadAverage()}; repeated touches ${driver.repeatedTouches}`);
 if (failed) console.log(`STOPPED: ${failed.message}`);
 
 const verdicts = [];
