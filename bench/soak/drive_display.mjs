@@ -125,6 +125,21 @@ export class DisplayDriver {
     return latency;
   }
 
+  /**
+   * A visitor who looks and leaves: the service, the priority screen, then
+   * back twice to the welcome screen, with no ticket. Which part of a whole
+   * flow leaves something behind is told by comparing the two.
+   */
+  async browse({ service }) {
+    const { layout } = this;
+    await this.#expect("welcome", 15_000);
+    await this.#step("welcome", layout.welcome.start, "service");
+    await this.#step("service", layout.service.buttons[service], "priority");
+    await this.#step("priority", layout.priority.back, "service");
+    await this.#step("service", layout.service.back, "welcome");
+    return null;
+  }
+
   /** Waits, touching nothing, for the attract loop. */
   async awaitAttract(timeoutMs) {
     await this.#expect("attract", timeoutMs);

@@ -9,8 +9,8 @@
 //                                         welcome screen that follows, meets no control; advert:
 //                                         the box of its pictures
 //   welcome   { start }
-//   service   { buttons: [{ name, x, y }] }
-//   priority  { buttons: [[{ name, x, y }]] }   per service, in the same order
+//   service   { buttons: [{ name, x, y }], back }
+//   priority  { buttons: [[{ name, x, y }]], back }   per service, in the same order
 //   success   { done, moving: [box], parts: [{ box, shifts: [{dx, dy}] }] }
 //                                         moving: boxes that move by themselves (progress bar,
 //                                         arrow); parts: those shown, the same, from the moment
@@ -107,6 +107,8 @@ export const SELECTORS = {
   welcomeStart: ".welcome-screen > .big-btn",
   service: ".service-screen .service-btn",
   priority: ".priority-screen .priority-btn",
+  serviceBack: ".service-screen .stage-back-btn",
+  priorityBack: ".priority-screen .stage-back-btn",
   done: ".success-screen .done-actions button",
   successMoving: [".success-screen .progress-track", ".success-screen .directional-animation"],
   successParts: [".success-screen .success-top", ".success-screen .printed-ticket", ".success-screen .done-actions"],
@@ -173,6 +175,7 @@ export async function measureLayout({ dist, width, height, token }) {
         services = await countOf(page, SELECTORS.service);
         layout.service.buttons = [];
         for (let i = 0; i < services; i++) layout.service.buttons.push(await centre(page, SELECTORS.service, i));
+        layout.service.back = await centre(page, SELECTORS.serviceBack);
       }
       const service = await centre(page, SELECTORS.service, s);
       await page.mouse.click(service.x, service.y);
@@ -180,6 +183,7 @@ export async function measureLayout({ dist, width, height, token }) {
       const row = [];
       for (let i = 0; i < priorities; i++) row.push(await centre(page, SELECTORS.priority, i));
       layout.priority.buttons.push(row);
+      layout.priority.back ??= await centre(page, SELECTORS.priorityBack);
       await page.mouse.click(row[0].x, row[0].y);
       if (s === 0) {
         await page.waitForSelector(SELECTORS.printing, { state: "visible" });

@@ -13,7 +13,9 @@
 //                 [--flows N] [--every N] [--pace MS] [--rest-ms MS]
 //                 [--token TOKEN] [--printer NAME] [--keep] [--webdriver]
 // --webdriver drives the same flows through WebDriver instead (the host in
-// automation mode): the control of what the driving itself adds.
+// automation mode): the control of what the driving itself adds. --browse
+// makes every flow after the first ones go back from the priority screen
+// without a ticket: what the screens alone leave behind.
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { parseArgs } from "node:util";
@@ -43,6 +45,8 @@ const { values: opts } = parseArgs({
     printer: { type: "string", default: "Recibo" },
     keep: { type: "boolean", default: false },
     webdriver: { type: "boolean", default: false },
+    browse: { type: "boolean", default: false },
+    "final-rest": { type: "string", default: "0" },
   },
 });
 for (const required of ["host", "ctl", "dist", "probe"]) {
@@ -109,7 +113,7 @@ console.log(`driven by ${driver.method}`);
 
 function record(flows, blockLatencies) {
   const reading = { flows, at: Date.now(), kiosk: readKiosk(kiosk.hostPid), load: loadAverage() };
-  if (blockLatencies) {
+  if (blockLatencies?.length > 0) {
     reading.medianMs = quantile(blockLatencies, 0.5);
     reading.p90Ms = quantile(blockLatencies, 0.9);
   }
@@ -120,7 +124,7 @@ function record(flows, blockLatencies) {
     console.log("            host (own MiB, fds, threads)  web process           network process       touch -> number (ms)");
     console.log(" flows      MiB   fds thr                 MiB   fds thr         MiB   fds thr         median   p90   elapsed  load");
   }
-  const times = blockLatencies ? `${reading.medianMs.toFixed(0).padStart(6)} ${reading.p90Ms.toFixed(0).padStart(5)}` : "     -     -";
+  const times = blockLatencies?.length > 0 ? `${reading.medianMs.toFixed(0).padStart(6)} ${reading.p90Ms.toFixed(0).padStart(5)}` : "     -     -";
   console.log(
     `${String(flows).padStart(6)}   ${cell(reading.kiosk.host)}          ${cell(reading.kiosk.web)}     ${cell(reading.kiosk.network)}        ${times}  ${elapsed().padStart(8)}  ${reading.load}`,
   );
@@ -130,20 +134,26 @@ function record(flows, blockLatencies) {
 const choice = (flow) => ({ service: (flow - 1) % services, priority: Math.floor((flow - 1) / services) % priorities });
 
 let flow = 0;
+let issued = 0; // flows that took a ticket
 try {
   // ---- the kiosk opens on the attract loop ----
   await kiosk.healthScreen("attract", 60_000);
   await sleep(REST_MS);
   record(0, null);
   flow = await driver.begin({ flows: FLOWS, choice });
+  issued = flow;
   if (flow === 0) await driver.leaveAttract();
   let block = [];
   while (flow < FLOWS) {
-    const latency = await driver.flow(choice(flow + 1)).catch((error) => {
+    const visit = opts.browse ? driver.browse(choice(flow + 1)) : driver.flow(choice(flow + 1));
+    const latency = await visit.catch((error) => {
       throw new Error(`flow ${flow + 1}: ${error.message}`);
     });
-    latencies.push(latency);
-    block.push(latency);
+    if (latency !== null) {
+      latencies.push(latency);
+      block.push(latency);
+      issued += 1;
+    }
     flow += 1;
     if (flow % EVERY === 0 || flow === FLOWS) {
       // Left alone, the kiosk brings the attract loop back by itself.
@@ -152,6 +162,17 @@ try {
       record(flow, block);
       block = [];
       if (flow < FLOWS) await driver.leaveAttract();
+    }
+  }
+  // Left alone longer at the end: what comes back by itself was garbage or
+  // caches waiting for their time, what stays was kept.
+  const finalRestMs = Number(opts["final-rest"]);
+  if (!failed && finalRestMs > 0) {
+    const end = Date.now() + finalRestMs;
+    while (Date.now() < end) {
+      await sleep(Math.min(60_000, end - Date.now()));
+      const { web } = readKiosk(kiosk.hostPid);
+      console.log(`  resting: web process ${(web.anonKiB / 1024).toFixed(1)} MiB after ${Math.round((finalRestMs - (end - Date.now())) / 1000)} s`);
     }
   }
 } catch (error) {
@@ -196,11 +217,19 @@ if (base && later.length >= 2) {
     ratio <= TARGET_WEB_RATIO,
     `web      own memory after ${last.flows} flows ${(last.kiosk.web.anonKiB / 1024).toFixed(1)} MiB = ${ratio.toFixed(3)} x after ${base.flows} (target <= ${TARGET_WEB_RATIO})`,
   );
+  // Pools start and end threads as they please, so one reading proves
+  // nothing: flat is the second half of the readings lying, by its median,
+  // within the first half's range. What grows steadily leaves that range.
+  const half = Math.ceil(later.length / 2);
   for (const kind of ["host", "web", "network"]) {
     for (const what of ["fds", "threads"]) {
-      const early = Math.max(...later.slice(0, 3).map((r) => r.kiosk[kind][what]));
-      const end = last.kiosk[kind][what];
-      verdict(end <= early, `${kind.padEnd(8)} ${what.padEnd(7)} ${base.kiosk[kind][what]} after ${base.flows} flows, ${end} after ${last.flows} (flat: no more than the most of the first three readings, ${early})`);
+      const values = later.map((r) => r.kiosk[kind][what]);
+      const first = Math.max(...values.slice(0, half));
+      const second = quantile(values.slice(half), 0.5);
+      verdict(
+        second <= first,
+        `${kind.padEnd(8)} ${what.padEnd(7)} ${values.slice(0, half).join(" ")} | ${values.slice(half).join(" ")} (flat: median of the second half ${second} <= ${first}, the most of the first)`,
+      );
     }
   }
 } else {
@@ -210,7 +239,7 @@ if (base && later.length >= 2) {
 // Every flow's ticket on the paper, the server's numbers without a gap.
 const labels = jobs.map(printedLabel);
 const serverLabels = tickets.map((t) => t.label);
-verdict(jobs.length === flowsDone, `tickets printed ${jobs.length} for ${flowsDone} flows`);
+verdict(jobs.length === issued, `tickets printed ${jobs.length} for ${issued} flows that took one`);
 verdict(
   labels.length === serverLabels.length && labels.every((label, i) => label === serverLabels[i]),
   `printed labels are the server's, in order (${labels.slice(0, 2).join(", ")} … ${labels.slice(-1)})`,
@@ -220,8 +249,8 @@ for (let i = 1; i < tickets.length; i++) {
   const same = tickets[i].day === tickets[i - 1].day;
   if (same ? tickets[i].number !== tickets[i - 1].number + 1 : tickets[i].number !== 1) gaps += 1;
 }
-verdict(tickets.length === flowsDone && gaps === 0 && (tickets[0]?.number ?? 1) === 1, `server issued ${tickets.length} numbers, ${gaps} gaps`);
-verdict(health?.tickets?.since_start === flowsDone, `health record: ${health?.tickets?.since_start} tickets since start`);
+verdict(tickets.length === issued && gaps === 0 && (tickets[0]?.number ?? 1) === 1, `server issued ${tickets.length} numbers, ${gaps} gaps`);
+verdict(health?.tickets?.since_start === issued, `health record: ${health?.tickets?.since_start} tickets since start`);
 if (latencies.length > 0) {
   console.log(`touch on the priority -> number on screen over ${latencies.length} flows: median ${quantile(latencies, 0.5).toFixed(0)} ms, 90th percentile ${quantile(latencies, 0.9).toFixed(0)} ms`);
 }
