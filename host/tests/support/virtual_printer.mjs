@@ -23,8 +23,9 @@
 // request: paper-end, paper-near-end, cover-open, offline; or silent (no
 // answers at all); or, for a network printer, stuck: it takes connections but
 // reads nothing from them (nor answers) until the word goes, as a printer
-// that has stopped taking work without saying why. Answers, with the fixed
-// bits 0x12 of every status byte:
+// that has stopped taking work without saying why; or closing (it closes each
+// connection as its first bytes arrive) or resetting (it resets it then).
+// Answers, with the fixed bits 0x12 of every status byte:
 //   DLE EOT 1 (printer)        0x08 when offline, cover open or out of paper
 //   DLE EOT 2 (offline cause)  0x04 cover open, 0x20 stopped by paper end
 //   DLE EOT 4 (paper sensors)  0x0C paper near end, 0x60 paper end
@@ -126,6 +127,9 @@ function listen(name) {
     const chunks = [];
     const scan = statusScanner(name, (byte) => socket.write(byte));
     socket.on('data', (chunk) => {
+      const state = stateOf(name);
+      if (state.has('resetting')) return void socket.resetAndDestroy();
+      if (state.has('closing')) return void socket.destroy();
       chunks.push(chunk);
       scan(chunk);
     });
