@@ -302,7 +302,7 @@ TEST_F(TicketCommand, RefusesAPayloadWithTheBridgesWords) {
              Case{R"({"ticket_number": 1})", "missing field `ticket_id`"},
              Case{R"({"ticket_id": -1})", "invalid value: integer `-1`, expected u64"},
              Case{"[null, 1, 2]",
-                  "invalid length 3, expected struct PrintTicketPayload with 11 elements"},
+                  "invalid length 3, expected struct PrintTicketPayload with 12 elements"},
              Case{R"("x")", R"(invalid type: string "x", expected struct PrintTicketPayload)"},
          }) {
         SCOPED_TRACE(c.payload);
