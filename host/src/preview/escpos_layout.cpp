@@ -186,6 +186,9 @@ class Interpreter {
     // has no character for the byte.
     char32_t from_code_table(std::size_t start, std::uint8_t byte) {
         if (!code_page_) {
+            if (unknown_table_) {
+                return '?';  // its ESC t said so once
+            }
             note(start, [&] {
                 return "byte " + hex_bytes({&byte, 1}) +
                        " is outside 7-bit ASCII; its glyph depends on the printer's "
@@ -264,6 +267,7 @@ class Interpreter {
                 style_ = TextStyle{};
                 alignment_ = Alignment::left;
                 code_page_.reset();
+                unknown_table_ = false;
                 return true;
             case words::kJustification.code: {
                 if (!has(1)) {
@@ -315,11 +319,12 @@ class Interpreter {
                 }
                 const std::uint8_t number = take();
                 code_page_ = code_page_numbered(number);
-                if (!code_page_ && number != 0) {
+                unknown_table_ = !code_page_;
+                if (unknown_table_) {
                     note(start, [&] {
                         return "ESC t " + std::to_string(number) +
-                               " selects a code table the preview does not know; bytes from 80 "
-                               "up are shown as ?";
+                               " selects a code table the preview does not know; its bytes from "
+                               "80 up are shown as ?";
                     });
                 }
                 return true;
@@ -525,6 +530,8 @@ class Interpreter {
     // The code table bytes from 80h up print from; none: table 0 (PC437) or
     // one the preview does not know.
     std::optional<escpos::CodePage> code_page_;
+    // Set while a table the preview does not know is selected.
+    bool unknown_table_ = false;
     std::optional<escpos::CodeTable> known_table_;
 };
 
