@@ -571,6 +571,26 @@ bool RasterImage::dot(int x, int y) const {
     return (bits[index] & (0x80U >> (x % 8))) != 0;
 }
 
+std::string layout_text(const TicketLayout& layout) {
+    std::string text;
+    for (const Block& block : layout.blocks) {
+        if (const auto* line = std::get_if<TextLine>(&block)) {
+            for (const TextRun& run : line->runs) {
+                text += run.text;
+            }
+        } else if (const auto* image = std::get_if<RasterImage>(&block)) {
+            text += "[image " + std::to_string(image->width_dots() * image->scale_x) + " x " +
+                    std::to_string(image->height * image->scale_y) + "]";
+        } else if (std::holds_alternative<Cut>(block)) {
+            text += "[cut]";
+        } else {
+            continue;
+        }
+        text += '\n';
+    }
+    return text;
+}
+
 TicketLayout interpret_escpos(std::span<const std::uint8_t> bytes,
                               const std::optional<escpos::CodeTable>& kiosk_table) {
     return Interpreter(bytes, kiosk_table).run();

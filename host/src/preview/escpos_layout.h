@@ -132,4 +132,10 @@ struct TicketLayout {
 TicketLayout interpret_escpos(std::span<const std::uint8_t> bytes,
                               const std::optional<escpos::CodeTable>& kiosk_table = std::nullopt);
 
+// What the paper shows, as UTF-8 text: each printed line as one line (its
+// characters only: no styles, no alignment), each image as "[image W x H]"
+// in dots, each cut as "[cut]"; feeds leave nothing. For people and tests
+// that read a ticket rather than look at it.
+std::string layout_text(const TicketLayout& layout);
+
 }  // namespace turnora::preview

@@ -224,6 +224,18 @@ TEST_F(TicketCommand, ComposesAndDrawsInACodePageOfTheCommandLine) {
         ctl({bin.string(), "--code-page", "PC860:19", "-o", (dir_ / "told.png").string()});
     EXPECT_EQ(told.status, 0) << told.err;
     EXPECT_EQ(told.err.find("preview:"), std::string::npos) << told.err;
+    // Read as text, the accents are there.
+    const CtlRun read =
+        ctl({bin.string(), "--code-page", "pc860:19", "-o", (dir_ / "told.txt").string()});
+    EXPECT_EQ(read.status, 0) << read.err;
+    const std::string text = read_text(dir_ / "told.txt");
+    for (const char* line : {"Unidade Centro\n", "\n* PRIORITÁRIO\n", "\nP007\n",
+                             "\nEmissão de RG - emitida às 14:05\n", "\nNº 7 - 01/05/2024 14:05\n",
+                             "\nEscaneie para acompanhar\nsua posição na fila\n\n[cut]\n"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in " << text;
+    }
+    EXPECT_NE(text.find("[image "), std::string::npos) << "the QR code";
+
     const CtlRun untold = ctl({bin.string(), "-o", (dir_ / "untold.png").string()});
     EXPECT_EQ(untold.status, 0) << untold.err;
     EXPECT_NE(untold.err.find("ESC t 19 selects a code table the preview does not know"),

@@ -42,6 +42,7 @@ constexpr const char* kUsage =
     "  PAYLOAD.json  what the page passes to print_ticket as `payload` (object or array)\n"
     "  TICKET.bin    in place of PAYLOAD.json: a ticket's bytes as the printer got them\n"
     "  -o OUT.png    a picture of the printed ticket\n"
+    "  -o OUT.txt    the printed ticket's lines as text\n"
     "  -o OUT        any other name: exactly the bytes print_ticket sends; - for standard output\n"
     "  --code-page PAGE  the ticket in code page PAGE (ascii, pc850, pc860 or wpc1252, or\n"
     "                with the printer's ESC t number: pc860:19) in place of the settings\n"
@@ -177,11 +178,19 @@ std::optional<Bytes> compose(const Bytes& payload_file, const std::string& path,
         decoded.value(), printing::logo_candidates(AppHandle::discover()), log, code_table);
 }
 
+// What the paper shows: a picture, or its lines as text.
 std::optional<Bytes> preview(const Bytes& ticket,
-                             const std::optional<escpos::CodeTable>& code_table) {
+                             const std::optional<escpos::CodeTable>& code_table, bool as_text) {
     const preview::TicketLayout layout = preview::interpret_escpos(ticket, code_table);
     for (const preview::Note& note : layout.notes) {
         say("preview: at byte " + std::to_string(note.offset) + ": " + note.text);
+    }
+    if (as_text) {
+        if (layout.stopped) {
+            say("preview: " + *layout.stopped);
+        }
+        const std::string text = preview::layout_text(layout);
+        return Bytes(text.begin(), text.end());
     }
     auto png = preview::render_ticket_png(layout);
     if (!png.is_ok()) {
@@ -217,8 +226,10 @@ int run_ticket(std::span<const std::string_view> args) {
     }
     const bool from_bytes = ends_with_lowercase(parsed->input, ".bin");
     const bool to_picture = ends_with_lowercase(parsed->output, ".png");
+    const bool to_text = ends_with_lowercase(parsed->output, ".txt");
     const std::optional<Bytes> input =
-        read_file(parsed->input, from_bytes && to_picture ? kMaxPreviewedBytes : kUnlimitedBytes);
+        read_file(parsed->input,
+                  from_bytes && (to_picture || to_text) ? kMaxPreviewedBytes : kUnlimitedBytes);
     if (!input) {
         return 1;
     }
@@ -226,8 +237,8 @@ int run_ticket(std::span<const std::string_view> args) {
     if (!ticket) {
         return 1;
     }
-    if (to_picture) {
-        ticket = preview(*ticket, code_table);
+    if (to_picture || to_text) {
+        ticket = preview(*ticket, code_table, to_text);
         if (!ticket) {
             return 1;
         }
