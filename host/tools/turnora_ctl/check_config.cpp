@@ -34,8 +34,9 @@ constexpr const char* kValueUsage =
     "  Prints the value the kiosk takes for KEY from FILE (default " TURNORA_SETTINGS_FILE
     ")\n"
     "  and its drop-ins: nothing when the key keeps its default. Problems are\n"
-    "  check-config's to tell. ticket_code_page is ascii or a code page with its ESC t\n"
-    "  number (pc860:3). Exit status: 0, or 2 for wrong usage or an unknown KEY.\n";
+    "  check-config's to tell; ticket_code_page shows ascii, or a code page with\n"
+    "  its ESC t number (pc860:3).\n"
+    "  Exit status: 0, or 2 for wrong usage or an unknown KEY.\n";
 
 bool write_out(std::FILE* to, const std::string& text) {
     return std::fputs(text.c_str(), to) >= 0 && std::fflush(to) == 0;

@@ -11,7 +11,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: turnora-ctl invoke COMMAND [ARGS_JSON | -]\n"
-    "       turnora-ctl ticket [--code-page PAGE] PAYLOAD.json -o OUT.bin|OUT.png\n"
+    "       turnora-ctl ticket [--code-page PAGE] PAYLOAD.json|TICKET.bin\n"
+    "                          -o OUT.bin|OUT.png|OUT.txt\n"
     "       turnora-ctl test-page [PRINTER]\n"
     "       turnora-ctl status [--json | --prometheus] [-o FILE]\n"
     "       turnora-ctl printer-status [NAME]\n"
@@ -22,7 +23,7 @@ constexpr const char* kUsage =
     "                  (ARGS_JSON \"-\": read from standard input, for a token kept\n"
     "                  off the command line)\n"
     "  ticket          the bytes print_ticket would send, or a picture of the\n"
-    "                  printed ticket\n"
+    "                  printed ticket, or its lines as text\n"
     "  test-page       a page that shows which code page a printer has under\n"
     "                  which ESC t number\n"
     "  status          the running kiosk's health, for people or for monitoring\n"

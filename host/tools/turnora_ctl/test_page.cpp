@@ -17,11 +17,12 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: turnora-ctl test-page [PRINTER]\n"
-    "  Prints a short page on PRINTER (a CUPS queue, /dev/usb/lpN or tcp://HOST:PORT), or\n"
-    "  on the default destination without PRINTER: for each ESC t number from 0 to 19,\n"
-    "  the same accented letters in each code page (pc850, pc860, wpc1252). Where they\n"
-    "  print right, the printer has that code page under that number: set it as\n"
-    "  ticket_code_page = PAGE:NUMBER in the settings file (pc860:3).\n"
+    "  Prints a short page on PRINTER (a CUPS queue, /dev/usb/lpN or\n"
+    "  tcp://HOST:PORT), or on the default destination without PRINTER: for each\n"
+    "  ESC t number from 0 to 19, the same accented letters in each code page\n"
+    "  (pc850, pc860, wpc1252). Where they print right, the printer has that code\n"
+    "  page under that number: set it as ticket_code_page = PAGE:NUMBER in the\n"
+    "  settings file (pc860:3).\n"
     "  Exit status: 0 sent to the printer, 1 not sent, 2 wrong usage.\n";
 
 }  // namespace

@@ -44,10 +44,10 @@ constexpr const char* kUsage =
     "  -o OUT.png    a picture of the printed ticket\n"
     "  -o OUT.txt    the printed ticket's lines as text\n"
     "  -o OUT        any other name: exactly the bytes print_ticket sends; - for standard output\n"
-    "  --code-page PAGE  the ticket in code page PAGE (ascii, pc850, pc860 or wpc1252, or\n"
-    "                with the printer's ESC t number: pc860:19) in place of the settings\n"
-    "                file's ticket_code_page; for TICKET.bin, the code page its ESC t\n"
-    "                number selects\n";
+    "  --code-page PAGE  the ticket in code page PAGE (ascii, pc850, pc860 or\n"
+    "                wpc1252, or with the printer's ESC t number: pc860:19) in\n"
+    "                place of the settings file's ticket_code_page; for\n"
+    "                TICKET.bin, the code page its ESC t number selects\n";
 
 // The usage, with the payload's fields as the bridge reads them.
 std::string usage() {
