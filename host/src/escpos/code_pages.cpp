@@ -68,6 +68,37 @@ constexpr UpperHalf kWpc1252{{
     0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x00FD, 0x00FE, 0x00FF,  // F8
 }};
 
+// Where each Latin-1 character (U+0080 to U+00FF, most of what a ticket holds
+// beyond ASCII) is in a page: its byte, or 0 where the page lacks it. Built
+// once, at compile time, so that encoding one is a look-up.
+using Latin1Bytes = std::array<std::uint8_t, 128>;
+
+constexpr Latin1Bytes latin1_bytes(const UpperHalf& table) {
+    Latin1Bytes bytes{};
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (table[i] >= 0x80 && table[i] <= 0xFF) {
+            bytes[table[i] - 0x80] = static_cast<std::uint8_t>(0x80 + i);
+        }
+    }
+    return bytes;
+}
+
+constexpr Latin1Bytes kPc850Latin1 = latin1_bytes(kPc850);
+constexpr Latin1Bytes kPc860Latin1 = latin1_bytes(kPc860);
+constexpr Latin1Bytes kWpc1252Latin1 = latin1_bytes(kWpc1252);
+
+const Latin1Bytes& latin1_of(CodePage page) {
+    switch (page) {
+        case CodePage::pc850:
+            return kPc850Latin1;
+        case CodePage::pc860:
+            return kPc860Latin1;
+        case CodePage::wpc1252:
+            return kWpc1252Latin1;
+    }
+    return kPc850Latin1;  // unreachable: every page is named above
+}
+
 const UpperHalf& upper_half(CodePage page) {
     switch (page) {
         case CodePage::pc850:
@@ -104,6 +135,10 @@ const CodePageInfo& info(CodePage page) {
 std::optional<std::uint8_t> encode(CodePage page, char32_t code_point) {
     if (code_point < 0x80 || code_point > 0xFFFF) {
         return std::nullopt;
+    }
+    if (code_point <= 0xFF) {
+        const std::uint8_t byte = latin1_of(page)[code_point - 0x80];
+        return byte == 0 ? std::nullopt : std::optional(byte);
     }
     const UpperHalf& table = upper_half(page);
     const auto* found = std::find(table.begin(), table.end(), static_cast<char16_t>(code_point));
