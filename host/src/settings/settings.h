@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/log.h"
+#include "escpos/code_pages.h"
 
 namespace turnora::settings {
 
@@ -47,6 +48,10 @@ struct Settings {
     // The languages the visitor is offered, by their codes in the welcome
     // screen's order, Portuguese ("pt-BR") always first. None: all of them.
     std::optional<std::vector<std::string>> languages;
+    // The code page tickets are printed in and its ESC t number on the
+    // printer ("pc860", Epson's number, or "pc860:19"). None ("ascii"): every
+    // text folded to 7-bit ASCII.
+    std::optional<escpos::CodeTable> ticket_code_page;
 };
 
 // Whether plain http towards this machine is accepted for the server URL

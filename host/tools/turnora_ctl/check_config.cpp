@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "escpos/code_pages.h"
 #include "settings/settings.h"
 #include "subcommands.h"
 
@@ -33,7 +34,9 @@ constexpr const char* kValueUsage =
     "  Prints the value the kiosk takes for KEY from FILE (default " TURNORA_SETTINGS_FILE
     ")\n"
     "  and its drop-ins: nothing when the key keeps its default. Problems are\n"
-    "  check-config's to tell. Exit status: 0, or 2 for wrong usage or an unknown KEY.\n";
+    "  check-config's to tell; ticket_code_page shows ascii, or a code page with\n"
+    "  its ESC t number (pc860:3).\n"
+    "  Exit status: 0, or 2 for wrong usage or an unknown KEY.\n";
 
 bool write_out(std::FILE* to, const std::string& text) {
     return std::fputs(text.c_str(), to) >= 0 && std::fflush(to) == 0;
@@ -79,6 +82,9 @@ std::optional<std::optional<std::string>> value_of(const settings::Settings& s,
     }
     if (key == "screen_hours") {
         return s.screen_hours ? Value(settings::screen_hours_text(*s.screen_hours)) : Value();
+    }
+    if (key == "ticket_code_page") {
+        return Value(escpos::code_table_text(s.ticket_code_page));
     }
     return std::nullopt;
 }
