@@ -318,9 +318,9 @@ std::optional<Refusal> apply_languages(const std::string& value, BuildKind /*kin
         }
         const auto language = visitor_language(code);
         if (!language) {
-            return Refusal{"\"" + std::string(code) + "\" is not one of " +
-                               visitor_language_codes(),
-                           "offering every language"};
+            return Refusal{
+                "\"" + std::string(code) + "\" is not one of " + visitor_language_codes(),
+                "offering every language"};
         }
         named.insert(*language);
     }
@@ -622,6 +622,15 @@ Settings read_settings_file(const std::filesystem::path& file, bool must_exist, 
         log.write(whole_file ? LogLevel::error : LogLevel::warning, "[settings] " + problem);
     }
     return std::move(reading.settings);
+}
+
+std::vector<std::string_view> key_names() {
+    std::vector<std::string_view> names;
+    names.reserve(std::size(kKeys));
+    for (const Key& key : kKeys) {
+        names.push_back(key.name);
+    }
+    return names;
 }
 
 std::string screen_hours_text(const ScreenHours& hours) {
