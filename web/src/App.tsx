@@ -2,10 +2,9 @@ import { useCallback, useEffect, useMemo, useReducer, useRef } from 'preact/hook
 import { AccessibilityProvider } from './accessibility/AccessibilityContext';
 import { isUnknownToken, RequestTimeoutError } from './api/client';
 import type { Priority, Service, Workspace } from './api/types';
-import { PinPad } from './components/PinPad';
-import { PrinterModal } from './components/PrinterModal';
 import { SettingsMenu } from './components/SettingsMenu';
-import { createHealthReporter, withServerReports } from './health/reporter';
+import { useOperatorScreens } from './operator/useOperatorScreens';
+import { createHealthReporter, withServerReports, type HealthReporter } from './health/reporter';
 import { failureText, type PrinterStatus } from './host/bridge';
 import { createTokenStore } from './host/tokenStore';
 import { useIdleTimer } from './hooks/useIdleTimer';
@@ -24,14 +23,20 @@ import {
 import { buildPrintPayload, readIssuedTicket } from './kiosk/ticket';
 import { DEFAULT_LANGUAGE, offeredLanguages, type LanguageCode } from './language/languages';
 import { LanguageContext, useLanguage, useVisitorLanguage } from './language/VisitorLanguage';
-import { PRINTER_CHECK_MS, PRINTER_RECOVERY_CHECK_MS, RETURN_TO_WELCOME_MS } from './kiosk/timing';
+import {
+  HEARTBEAT_MS,
+  PRINT_CONFIRM_MS,
+  PRINTER_CHECK_MS,
+  PRINTER_RECOVERY_CHECK_MS,
+  RETURN_AFTER_FAILED_PRINT_MS,
+  RETURN_TO_WELCOME_MS,
+} from './kiosk/timing';
 import { AttractLoop } from './screens/AttractLoop';
 import { ClosedScreen } from './screens/ClosedScreen';
 import { ErrorScreen } from './screens/ErrorScreen';
 import { LoadingScreen } from './screens/LoadingScreen';
 import { PriorityScreen } from './screens/PriorityScreen';
 import { ServiceScreen } from './screens/ServiceScreen';
-import { SetupScreen } from './screens/SetupScreen';
 import { SuccessScreen } from './screens/SuccessScreen';
 import { UnavailableScreen } from './screens/UnavailableScreen';
 import { WelcomeScreen } from './screens/WelcomeScreen';
@@ -54,14 +59,19 @@ export function App({ services, languages = ALL_LANGUAGES }: AppProps) {
   );
 }
 
-/** Logs an answer that came after its ticket request ran out of time: that ticket is not printed. */
-function logLateTicket(timeout: RequestTimeoutError) {
+/**
+ * An answer that comes after its ticket request ran out of time is a number
+ * nobody holds: it is not printed, but logged and counted, however late.
+ */
+function reportLateTicket(timeout: RequestTimeoutError, health: HealthReporter) {
   timeout.lateAnswer.then(
-    (answer) =>
-      console.warn(
-        '[App] a senha chegou depois do tempo limite e não foi impressa',
-        readIssuedTicket(answer)?.ticket.label ?? answer,
-      ),
+    (answer) => {
+      health.ticketLate();
+      health.log(
+        'warning',
+        `[App] a senha chegou depois do tempo limite e não foi impressa: ${readIssuedTicket(answer)?.ticket.label ?? '(sem senha)'}`,
+      );
+    },
     () => {},
   );
 }
@@ -78,13 +88,25 @@ function Kiosk({ languages }: { languages: readonly LanguageCode[] }) {
   // The same reducer run eagerly, so async work sees the state its own actions lead to.
   const stateRef = useRef<KioskState>(state);
   const returnTimer = useRef<ReturnType<typeof setTimeout>>();
+  const printTimer = useRef<ReturnType<typeof setTimeout>>();
+  const issuedAt = useRef(0);
   const languageRef = useRef<LanguageCode>(DEFAULT_LANGUAGE);
   const dispatch = useCallback((action: KioskAction) => {
-    const wasIssued = stateRef.current.stage === 'success';
-    stateRef.current = kioskReducer(stateRef.current, action);
-    // Leaving the issued stage early cancels its return timer, so the timer
-    // cannot send the next visitor back to welcome in the middle of a flow.
-    if (wasIssued && stateRef.current.stage !== 'success') clearTimeout(returnTimer.current);
+    const before = stateRef.current;
+    stateRef.current = kioskReducer(before, action);
+    const after = stateRef.current;
+    // Leaving the issued stage early cancels its timers, so they cannot send
+    // the next visitor back to welcome in the middle of a flow.
+    if (before.stage === 'success' && after.stage !== 'success') {
+      clearTimeout(returnTimer.current);
+      clearTimeout(printTimer.current);
+    }
+    // A ticket that did not print keeps its number and code on screen longer.
+    if (before.printOutcome !== 'failed' && after.printOutcome === 'failed' && after.stage === 'success') {
+      clearTimeout(returnTimer.current);
+      const left = issuedAt.current + RETURN_AFTER_FAILED_PRINT_MS - Date.now();
+      returnTimer.current = setTimeout(() => dispatch({ type: 'returnedToWelcome' }), Math.max(0, left));
+    }
     dispatchToView(action);
   }, []);
 
@@ -168,7 +190,7 @@ function Kiosk({ languages }: { languages: readonly LanguageCode[] }) {
           await server.createTicket(token, selectedService.id, priority.id, settings.selectedPrinter()),
         );
       } catch (err) {
-        if (err instanceof RequestTimeoutError) logLateTicket(err);
+        if (err instanceof RequestTimeoutError) reportLateTicket(err, health);
         issued = null;
       }
       if (!issued) {
@@ -176,29 +198,62 @@ function Kiosk({ languages }: { languages: readonly LanguageCode[] }) {
         return;
       }
       health.ticketIssued();
+      const label = issued.ticket.label;
       dispatch({
         type: 'issueSucceeded',
         flow,
-        label: issued.ticket.label,
+        label,
         color: issued.ticket.service.color ?? '',
+        trackingUrl: issued.answer.tracking_url ?? null,
       });
+      // The number shows at once; the paper is promised only once the host
+      // says the printer took it, and a ticket not taken in time did not print.
+      // A ticket whose visitor the idle timer already sent away is printed all
+      // the same, with nothing on screen to wait for it.
+      const printed = (ok: boolean) => dispatch({ type: 'printFinished', flow, printed: ok });
       if (stateRef.current.stage === 'success') {
+        issuedAt.current = Date.now();
         clearTimeout(returnTimer.current);
         returnTimer.current = setTimeout(() => dispatch({ type: 'returnedToWelcome' }), RETURN_TO_WELCOME_MS);
+        clearTimeout(printTimer.current);
+        printTimer.current = setTimeout(() => {
+          if (stateRef.current.flow !== flow || stateRef.current.printOutcome !== 'printing') return;
+          health.log('warning', `[App] a senha ${label} não chegou à impressora em ${PRINT_CONFIRM_MS / 1000} s`);
+          printed(false);
+        }, PRINT_CONFIRM_MS);
       }
       let payload;
       try {
         payload = buildPrintPayload(issued, workspace, settings.selectedPrinter(), language);
       } catch (err) {
         console.error('[App] erro ao montar payload de impressão', err);
+        printed(false);
         return;
       }
-      host.printTicket(payload).catch((err: unknown) => console.error('[App] print_ticket invoke error', err));
+      host.printTicket(payload).then(
+        () => printed(true),
+        (err: unknown) => {
+          console.error('[App] print_ticket invoke error', err);
+          printed(false);
+        },
+      );
     },
     [server, settings, host, health, dispatch, checkPrinter],
   );
 
-  useEffect(() => () => clearTimeout(returnTimer.current), []);
+  useEffect(
+    () => () => {
+      clearTimeout(returnTimer.current);
+      clearTimeout(printTimer.current);
+    },
+    [],
+  );
+  // The host's watchdog restarts a page that stops answering.
+  useEffect(() => {
+    if (!host.isInsideHost()) return undefined;
+    const timer = setInterval(() => health.alive(), HEARTBEAT_MS);
+    return () => clearInterval(timer);
+  }, [host, health]);
 
   const view = chooseView(state);
   const language = useVisitorLanguage(languages, view.kind !== 'kiosk' || state.showAttract);
@@ -214,9 +269,10 @@ function Kiosk({ languages }: { languages: readonly LanguageCode[] }) {
       return { token, data: await server.fetchTotem(token) };
     },
     isUsable: ({ data }) => usableWorkspace(data) !== null,
+    log: health.log,
     onFresh: ({ token, data }) => dispatch({ type: 'refreshSucceeded', token, data, at: Date.now() }),
   });
-  const screen = screenName(state, view);
+  const screen = screenName(state, view, resting);
   useEffect(() => health.screen(screen), [health, screen]);
   // The printer is watched while the attract loop runs and while it cannot
   // print (to come back as soon as it can).
@@ -234,6 +290,7 @@ function Kiosk({ languages }: { languages: readonly LanguageCode[] }) {
     if (inKiosk && state.menuOpen) void checkPrinter();
   }, [inKiosk, state.menuOpen, checkPrinter]);
 
+  const operator = useOperatorScreens();
   useIdleTimer(
     state.token !== '' && state.totemData !== null,
     () => dispatch({ type: 'activity' }),
@@ -242,7 +299,7 @@ function Kiosk({ languages }: { languages: readonly LanguageCode[] }) {
 
   if (resting && view.kind === 'kiosk') return <ClosedScreen />;
   if (view.kind === 'loading') return <LoadingScreen />;
-  if (view.kind === 'setup') return <SetupScreen onSubmit={acceptToken} />;
+  if (view.kind === 'setup') return operator ? <operator.SetupScreen onSubmit={acceptToken} /> : <LoadingScreen />;
   if (view.kind === 'error') {
     return (
       <ErrorScreen
@@ -265,8 +322,8 @@ function Kiosk({ languages }: { languages: readonly LanguageCode[] }) {
           dispatch={dispatch}
           onPriority={(priority) => void issueTicket(priority, workspace)}
         />
-        {!state.printerConfirmed && (
-          <PrinterModal
+        {!state.printerConfirmed && operator && (
+          <operator.PrinterModal
             onConfirm={() => {
               dispatch({ type: 'printerConfirmed' });
               void checkPrinter();
@@ -283,8 +340,8 @@ function Kiosk({ languages }: { languages: readonly LanguageCode[] }) {
             dispatch({ type: 'menuChangePrinter' });
           }}
         />
-        {state.pinOpen && (
-          <PinPad
+        {state.pinOpen && operator && (
+          <operator.PinPad
             token={state.token}
             onVerified={() => dispatch({ type: 'pinVerified' })}
             onCancel={() => dispatch({ type: 'pinCancelled' })}
@@ -336,6 +393,8 @@ function Stage({ state, workspace, dispatch, onPriority }: StageProps) {
           serviceColor={state.serviceColor}
           serviceName={state.selectedService?.name ?? ''}
           priorityName={state.selectedPriority?.name ?? ''}
+          printOutcome={state.printOutcome}
+          trackingUrl={state.trackingUrl}
           onDone={() => dispatch({ type: 'returnedToWelcome' })}
         />
       );

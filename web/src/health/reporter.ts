@@ -1,6 +1,7 @@
 import { describeServerFailure } from '../api/client';
 import type { CentralServer } from '../api/types';
-import type { HealthReport, HostBridge } from '../host/bridge';
+import type { HealthReport, HostBridge, LogLevel } from '../host/bridge';
+import { readIssuedTicket } from '../kiosk/ticket';
 
 /**
  * Tells the host what only the page knows, for the kiosk's health record.
@@ -13,6 +14,15 @@ export interface HealthReporter {
   serverSucceeded(): void;
   serverFailed(text: string): void;
   ticketIssued(): void;
+  /** The server issued a ticket after the page had stopped waiting: a number nobody holds. */
+  ticketLate(): void;
+  /** The page still answers: the host's watchdog counts on hearing this every few seconds. */
+  alive(): void;
+  /**
+   * One of the page's lines, on its console and in the kiosk's log (the
+   * operator's journal); `detail` goes to the console only.
+   */
+  log(level: LogLevel, text: string, detail?: unknown): void;
 }
 
 export function createHealthReporter(host: HostBridge): HealthReporter {
@@ -40,6 +50,14 @@ export function createHealthReporter(host: HostBridge): HealthReporter {
     serverSucceeded: () => send({ server_ok: true }),
     serverFailed: (text) => send({ server_error: text }),
     ticketIssued: () => send({ ticket_issued: true }),
+    ticketLate: () => send({ ticket_late: true }),
+    alive: () => send({}),
+    log(level, text, detail) {
+      const write = level === 'error' ? console.error : level === 'warning' ? console.warn : console.info;
+      if (detail === undefined) write(text);
+      else write(text, detail);
+      if (host.isInsideHost()) host.log(level, text).catch(() => {});
+    },
   };
 }
 
@@ -48,10 +66,12 @@ export function createHealthReporter(host: HostBridge): HealthReporter {
  * their outcome. A PIN check is the operator's business and is not reported.
  */
 export function withServerReports(server: CentralServer, reporter: HealthReporter): CentralServer {
-  async function watched<T>(request: Promise<T>): Promise<T> {
+  /** `request`'s outcome reported; an answer that is not `usable` counts as a failure of the server. */
+  async function watched<T>(request: Promise<T>, usable: (answer: T) => boolean = () => true): Promise<T> {
     try {
       const answer = await request;
-      reporter.serverSucceeded();
+      if (usable(answer)) reporter.serverSucceeded();
+      else reporter.serverFailed('resposta do servidor sem senha');
       return answer;
     } catch (failure) {
       reporter.serverFailed(describeServerFailure(failure));
@@ -62,6 +82,6 @@ export function withServerReports(server: CentralServer, reporter: HealthReporte
     fetchTotem: (token) => watched(server.fetchTotem(token)),
     verifyDevicePin: (token, pin) => server.verifyDevicePin(token, pin),
     createTicket: (token, serviceId, priorityId, printerName) =>
-      watched(server.createTicket(token, serviceId, priorityId, printerName)),
+      watched(server.createTicket(token, serviceId, priorityId, printerName), (answer) => readIssuedTicket(answer) !== null),
   };
 }

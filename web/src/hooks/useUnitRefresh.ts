@@ -1,4 +1,5 @@
 import { useEffect, useRef } from 'preact/hooks';
+import type { HealthReporter } from '../health/reporter';
 import { REFRESH_INTERVAL_MS } from '../kiosk/timing';
 
 export interface UnitRefresh<T> {
@@ -12,6 +13,8 @@ export interface UnitRefresh<T> {
   isUsable: (data: T) => boolean;
   /** Receives usable new data. */
   onFresh: (data: T) => void;
+  /** Where the start and end of a streak of failed tries are said. */
+  log: HealthReporter['log'];
 }
 
 /**
@@ -20,9 +23,9 @@ export interface UnitRefresh<T> {
  * and the data is older than that, else when it gets that old. A failed try
  * keeps the data in use and is logged once per streak of failures.
  */
-export function useUnitRefresh<T>({ active, loadedAt, load, isUsable, onFresh }: UnitRefresh<T>): void {
-  const latest = useRef({ load, isUsable, onFresh });
-  latest.current = { load, isUsable, onFresh };
+export function useUnitRefresh<T>({ active, loadedAt, load, isUsable, onFresh, log }: UnitRefresh<T>): void {
+  const latest = useRef({ load, isUsable, onFresh, log });
+  latest.current = { load, isUsable, onFresh, log };
   const lastTry = useRef(0);
   const failing = useRef(false);
 
@@ -35,12 +38,12 @@ export function useUnitRefresh<T>({ active, loadedAt, load, isUsable, onFresh }:
       try {
         const data = await latest.current.load();
         if (!latest.current.isUsable(data)) throw new Error('dados do totem inválidos');
-        if (failing.current) console.info('[App] dados do totem atualizados novamente');
+        if (failing.current) latest.current.log('info', '[App] dados do totem atualizados novamente');
         failing.current = false;
         latest.current.onFresh(data);
       } catch (err) {
         if (!failing.current) {
-          console.warn('[App] falha ao atualizar os dados do totem; os dados atuais continuam em uso', err);
+          latest.current.log('warning', '[App] falha ao atualizar os dados do totem; os dados atuais continuam em uso', err);
         }
         failing.current = true;
       }

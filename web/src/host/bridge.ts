@@ -47,7 +47,12 @@ export interface HealthReport {
   server_error?: string;
   /** A ticket has just been issued to a visitor. */
   ticket_issued?: true;
+  /** The server issued a ticket after the page had stopped waiting for it: a number nobody holds. */
+  ticket_late?: true;
 }
+
+/** How grave a line of the page is in the kiosk's log. */
+export type LogLevel = 'error' | 'warning' | 'info' | 'debug';
 
 interface HostInternals {
   invoke(cmd: string, args?: Record<string, unknown>, options?: unknown): Promise<unknown>;
@@ -69,6 +74,10 @@ export interface HostBridge {
    */
   speak(text: string, language?: LanguageCode): Promise<void>;
   reportHealth(report: HealthReport): Promise<void>;
+  /** Writes one of the page's lines to the kiosk's log. */
+  log(level: LogLevel, text: string): Promise<void>;
+  /** The modules of `text`'s QR code as the ticket prints it: one string of '0' and '1' a row. */
+  qrCode(text: string): Promise<string[]>;
 }
 
 export const NOT_INSIDE_HOST = 'a página não está rodando dentro do host';
@@ -142,6 +151,14 @@ export function createHostBridge(scope: object = window): HostBridge {
     },
     async reportHealth(report) {
       await invoke('report_health', { ...report });
+    },
+    async log(level, text) {
+      await invoke('log', { level, text });
+    },
+    async qrCode(text) {
+      const rows = await invoke('qr_code', { text });
+      if (!Array.isArray(rows) || !rows.every((row) => typeof row === 'string')) throw 'resposta inválida de qr_code';
+      return rows as string[];
     },
   };
 }

@@ -4,6 +4,9 @@ import { ptBR } from '../language/catalogue';
 
 export type Stage = 'welcome' | 'service' | 'priority' | 'success';
 
+/** Where the issued ticket's paper stands: on its way, taken by the printer, or not printed. */
+export type PrintOutcome = 'printing' | 'printed' | 'failed';
+
 export interface KioskState {
   isReadingToken: boolean;
   token: string;
@@ -17,6 +20,9 @@ export interface KioskState {
   selectedPriority: Priority | null;
   ticketLabel: string;
   serviceColor: string;
+  /** The issued ticket's tracking address, for its code on screen when the paper fails; null when none. */
+  trackingUrl: string | null;
+  printOutcome: PrintOutcome;
   isIssuing: boolean;
   ticketError: string;
   printerConfirmed: boolean;
@@ -58,6 +64,8 @@ export function initialState(printerConfirmed: boolean): KioskState {
     selectedPriority: null,
     ticketLabel: '',
     serviceColor: '',
+    trackingUrl: null,
+    printOutcome: 'printing',
     isIssuing: false,
     ticketError: '',
     printerConfirmed,
@@ -89,7 +97,8 @@ export type KioskAction =
   | { type: 'serviceBack' }
   | { type: 'priorityBack' }
   | { type: 'issueStarted'; priority: Priority }
-  | { type: 'issueSucceeded'; flow: number; label: string; color: string }
+  | { type: 'issueSucceeded'; flow: number; label: string; color: string; trackingUrl: string | null }
+  | { type: 'printFinished'; flow: number; printed: boolean }
   | { type: 'issueFailed'; flow: number }
   | { type: 'returnedToWelcome' }
   | { type: 'attractDismissed' }
@@ -138,13 +147,16 @@ export function chooseView(state: KioskState): View {
 
 /**
  * The screen now shown, by the names the host's health record uses:
- * loading, setup, error, printer_choice (the modal covers the stages),
- * attract, or the stage.
+ * loading, setup, error, closed (outside the unit's hours), printer_choice
+ * (the modal covers the stages), attract, unavailable (the printer cannot
+ * print), or the stage.
  */
-export function screenName(state: KioskState, view: View): string {
+export function screenName(state: KioskState, view: View, resting: boolean): string {
   if (view.kind !== 'kiosk') return view.kind;
+  if (resting) return 'closed';
   if (!state.printerConfirmed) return 'printer_choice';
-  return state.showAttract ? 'attract' : state.stage;
+  if (state.showAttract) return 'attract';
+  return state.printerUnavailable ? 'unavailable' : state.stage;
 }
 
 function returnToWelcome(state: KioskState): KioskState {
@@ -155,6 +167,7 @@ function returnToWelcome(state: KioskState): KioskState {
     selectedPriority: null,
     ticketLabel: '',
     serviceColor: '',
+    trackingUrl: null,
     ticketError: '',
     flow: state.flow + 1,
   };
@@ -261,9 +274,17 @@ export function kioskReducer(state: KioskState, action: KioskAction): KioskState
         ...state,
         ticketLabel: action.label,
         serviceColor: action.color,
+        trackingUrl: action.trackingUrl,
+        printOutcome: 'printing',
         stage: 'success',
         isIssuing: false,
       };
+    case 'printFinished':
+      // Only for the ticket on screen; a paper known to have printed stays
+      // printed, also when its confirmation came after the page gave up on it.
+      if (action.flow !== state.flow || state.stage !== 'success') return state;
+      if (state.printOutcome === 'printed') return state;
+      return { ...state, printOutcome: action.printed ? 'printed' : 'failed' };
     case 'issueFailed':
       if (action.flow !== state.flow) return { ...state, isIssuing: false };
       return { ...state, ticketError: TICKET_ERROR_TEXT, isIssuing: false };

@@ -1,5 +1,11 @@
 /** After a ticket is issued, the kiosk returns to the welcome stage after this long. */
 export const RETURN_TO_WELCOME_MS = 10_000;
+/** A ticket not known to have reached the printer this long after its number appeared did not print. */
+export const PRINT_CONFIRM_MS = 8_000;
+/** A visitor told that their ticket did not print keeps the number and its code on screen this long after it appeared. */
+export const RETURN_AFTER_FAILED_PRINT_MS = 25_000;
+/** Inside the host, the page tells it that it is alive this often. */
+export const HEARTBEAT_MS = 5_000;
 /** Without any input for this long, the attract loop comes up. */
 export const IDLE_TIMEOUT_MS = 30_000;
 /** The attract loop shows each advert for this long. */

@@ -39,6 +39,12 @@ export interface Catalogue {
   priorityTicket: string;
   commonTicket: string;
   takePaperBelow: string;
+  /** While the ticket is on its way to the printer. */
+  printing: string;
+  /** The ticket did not print: said with the number, what to do, and the code to follow the queue. */
+  printFailed: string;
+  printFailedText: string;
+  followByPhone: string;
   done: string;
   /** Said before the ticket's label, spelt: "Sua senha é P, E, zero, zero, um". */
   ticketIs: string;

@@ -166,9 +166,11 @@ describe('accessibility', () => {
     const digits = ['zero', 'um', 'dois', 'três', 'quatro', 'cinco', 'seis', 'sete', 'oito', 'nove'];
     const spelt = ['E', ...[...label.slice(1)].map((d) => digits[Number(d)])].join(', ');
     await page.waitForFunction((text) => document.querySelector('[aria-live="polite"]')?.textContent === text, `Sua senha é ${spelt}, Emissão de Documentos`);
-    assert.equal(
-      (await spoken(page)).at(-1),
-      `Senha emitida. Aguarde sua senha ser chamada. Sua senha é ${spelt}, Emissão de Documentos. Retire seu papel logo abaixo. Concluir.`,
+    // The screen is read again once the printer has taken the paper.
+    const told = `Senha emitida. Aguarde sua senha ser chamada. Sua senha é ${spelt}, Emissão de Documentos. Retire seu papel logo abaixo. Concluir.`;
+    await page.waitForFunction(
+      (text) => window.__hostCalls.filter((c) => c.cmd === 'speak').at(-1)?.args.text === text,
+      told,
     );
 
     // 30 s without input: the attract loop ends the mode and stops the voice

@@ -199,7 +199,7 @@ describe('issuing a ticket', () => {
     expect(screen.getByText('Não foi possível gerar a senha. Tente novamente.')).toBeInTheDocument();
   });
 
-  it('prints nothing for a ticket without priority, and only logs a print failure', async () => {
+  it('prints nothing for a ticket without priority, and tells the visitor of a print failure', async () => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
     const noPriority = { ...ANSWER, ticket: { ...ANSWER.ticket, priority: undefined } };
     const createTicket = vi.fn<() => Promise<unknown>>().mockResolvedValueOnce(noPriority).mockResolvedValue(ANSWER);
@@ -218,6 +218,7 @@ describe('issuing a ticket', () => {
     expect(printTicket).toHaveBeenCalledTimes(1);
     expect(error).toHaveBeenCalledWith('[App] print_ticket invoke error', 'WritePrinter falhou');
     expect(screen.getByText('A007')).toBeInTheDocument();
+    expect(screen.getByText('Não foi possível imprimir sua senha')).toBeInTheDocument();
   });
 
   it('"Concluir" cancels the pending return, so a new flow is not sent back', async () => {
@@ -229,6 +230,64 @@ describe('issuing a ticket', () => {
     await u.click(screen.getByRole('button', { name: 'Toque para retirar sua senha →' }));
     await advance(8_000);
     expect(screen.getByRole('heading', { name: 'Qual atendimento você procura?' })).toBeInTheDocument();
+  });
+});
+
+describe('the visitor is told the truth about the paper', () => {
+  const TAKE_PAPER = /Retire seu papel/;
+  const FAILED = 'Não foi possível imprimir sua senha';
+  const CODE = { name: 'Leia o código com o celular para acompanhar a fila.' };
+
+  async function issue(printTicket: HostBridge['printTicket']) {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const { u, fake } = await startAtWelcome({ createTicket: async () => ANSWER }, { printTicket });
+    await chooseServiceAndPriority(u);
+    await settle();
+    return fake;
+  }
+
+  it('promises the paper only once the printer took it', async () => {
+    const print = deferred<void>();
+    await issue(() => print.promise);
+    expect(screen.getByText('A007')).toBeInTheDocument();
+    expect(screen.getByText('Imprimindo sua senha…')).toBeInTheDocument();
+    expect(screen.queryAllByText(TAKE_PAPER)).toEqual([]);
+    print.resolve();
+    await settle();
+    expect(screen.getByText('Retire seu papel abaixo')).toBeInTheDocument();
+    expect(screen.getByText('Retire seu papel logo abaixo')).toBeInTheDocument();
+    expect(screen.queryByRole('img', CODE)).toBeNull();
+  });
+
+  it.each([
+    ['the print fails', () => Promise.reject('Erro ao imprimir: a impressora Recibo não recebeu a senha em 6 s')],
+    ['the print is not known to have reached the printer in 8 s', () => new Promise<void>(() => {})],
+  ])('when %s: says so with the number and its code, which stay 25 s', async (_name, printTicket) => {
+    const fake = await issue(printTicket);
+    await advance(8_000);
+    expect(screen.getByText(FAILED)).toBeInTheDocument();
+    expect(screen.getByText('Dirija-se ao atendimento com este número.')).toBeInTheDocument();
+    expect(screen.getByText('A007')).toBeInTheDocument();
+    expect(screen.queryAllByText(TAKE_PAPER)).toEqual([]);
+    expect(await screen.findByRole('img', CODE)).toBeInTheDocument();
+    expect(fake.host.qrCode).toHaveBeenCalledWith('https://queue.example.org/t/41');
+    await advance(25_000 - 8_000 - 1);
+    expect(screen.getByText('A007')).toBeInTheDocument();
+    await advance(1);
+    expect(screen.getByRole('heading', { name: 'Bem-vindo.' })).toBeInTheDocument();
+  });
+
+  it('a paper that reached the printer after the page gave up on it is promised after all', async () => {
+    const print = deferred<void>();
+    const fake = await issue(() => print.promise);
+    await advance(8_000);
+    expect(screen.getByText(FAILED)).toBeInTheDocument();
+    expect(fake.host.log).toHaveBeenCalledWith('warning', '[App] a senha A007 não chegou à impressora em 8 s');
+    print.resolve();
+    await settle();
+    expect(screen.getByText('Retire seu papel abaixo')).toBeInTheDocument();
+    expect(screen.queryByText(FAILED)).toBeNull();
   });
 });
 

@@ -57,6 +57,8 @@ export function fakeHost(given: Partial<HostBridge> = {}, storedToken: string | 
     reportHealth: vi.fn(async (report: HealthReport) => {
       reports.push(report);
     }),
+    log: vi.fn(async () => {}),
+    qrCode: vi.fn(async () => ['1110111', '1010101', '1110111']),
     ...given,
   });
   return { host, calls, reports, storedToken: () => token };

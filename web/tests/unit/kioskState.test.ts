@@ -37,7 +37,7 @@ describe('events', () => {
       { type: 'started' },
       { type: 'serviceSelected', service },
       { type: 'issueStarted', priority },
-      { type: 'issueSucceeded', flow: ready.flow, label: 'A001', color: '#1247B0' },
+      { type: 'issueSucceeded', flow: ready.flow, label: 'A001', color: '#1247B0', trackingUrl: null },
     );
     expect(issued).toMatchObject({
       stage: 'success',
@@ -81,7 +81,7 @@ describe('events', () => {
     const waiting = run(ready, { type: 'started' }, { type: 'serviceSelected', service }, { type: 'issueStarted', priority });
     const idle = run(waiting, { type: 'idleTimeout' });
     expect(idle).toMatchObject({ showAttract: true, stage: 'welcome', isIssuing: true });
-    expect(run(idle, { type: 'issueSucceeded', flow: waiting.flow, label: 'A1', color: '' })).toMatchObject({
+    expect(run(idle, { type: 'issueSucceeded', flow: waiting.flow, label: 'A1', color: '', trackingUrl: null })).toMatchObject({
       stage: 'welcome',
       ticketLabel: '',
       isIssuing: false,

@@ -70,6 +70,7 @@ describe('the printer is watched', () => {
     expect(screen.getByRole('heading', { name: UNAVAILABLE_TITLE })).toBeInTheDocument();
     expect(screen.getByText(UNAVAILABLE_TEXT)).toBeInTheDocument();
     expect(screen.queryByRole('button', { name: 'Toque para retirar sua senha →' })).toBeNull();
+    expect(host.reportHealth).toHaveBeenLastCalledWith({ screen: 'unavailable' });
 
     // A touch leads nowhere else; the printer is asked about every 5 s.
     await u.click(screen.getByRole('heading', { name: UNAVAILABLE_TITLE }));

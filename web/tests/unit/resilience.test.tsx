@@ -119,7 +119,8 @@ describe('a hung server', () => {
       String(url).endsWith('/tickets') ? late.promise : Promise.resolve(new Response(JSON.stringify(CENTRO))),
     );
     const printTicket = vi.fn(async () => {});
-    mount(createCentralServer('https://x/api', fetchFn), fakeHost({ printTicket }, 'tok').host);
+    const { host, reports } = fakeHost({ printTicket }, 'tok');
+    mount(createCentralServer('https://x/api', fetchFn), host);
     await settle();
     const u = user();
     await u.click(screen.getByText('Publicidade'));
@@ -133,7 +134,10 @@ describe('a hung server', () => {
 
     late.resolve(new Response(JSON.stringify({ ticket: { label: 'A042', service: { name: 'x' } } }), { status: 201 }));
     await settle();
-    expect(warn).toHaveBeenCalledWith('[App] a senha chegou depois do tempo limite e não foi impressa', 'A042');
+    const line = '[App] a senha chegou depois do tempo limite e não foi impressa: A042';
+    expect(warn).toHaveBeenCalledWith(line);
+    expect(host.log).toHaveBeenCalledWith('warning', line);
+    expect(reports).toContainEqual({ ticket_late: true });
     expect(printTicket).not.toHaveBeenCalled();
     expect(screen.queryByText('A042')).toBeNull();
   });
@@ -232,7 +236,9 @@ describe('health reports', () => {
     await u.click(screen.getByRole('button', { name: /Atendimento Geral/ }));
     await u.click(screen.getByRole('button', { name: /Comum/ }));
     await afterPaint();
-    expect(fake.reports).toEqual([
+    const heartbeats = fake.reports.filter((report) => Object.keys(report).length === 0);
+    expect(heartbeats.length, 'the page says it is alive every 5 s').toBeGreaterThanOrEqual(1);
+    expect(fake.reports.filter((report) => !heartbeats.includes(report))).toEqual([
       { screen: 'loading' },
       { server_error: 'HTTP 503' },
       { screen: 'error' },
@@ -245,6 +251,22 @@ describe('health reports', () => {
       { ticket_issued: true },
       { screen: 'success' },
     ]);
+  });
+
+  it('counts an answer that holds no ticket as a failure of the server', async () => {
+    const fake = fakeHost({ printTicket: async () => {} }, 'tok');
+    mount(fakeServer({ fetchTotem: async () => CENTRO, createTicket: async () => ({ tracking_url: 'x' }) }), fake.host);
+    await settle();
+    const u = user();
+    await u.click(screen.getByText('Publicidade'));
+    await u.click(screen.getByRole('button', { name: 'Toque para retirar sua senha →' }));
+    await u.click(screen.getByRole('button', { name: /Atendimento Geral/ }));
+    await u.click(screen.getByRole('button', { name: /Comum/ }));
+    await settle();
+    expect(fake.reports.filter((report) => 'server_ok' in report || 'server_error' in report).at(-1)).toEqual({
+      server_error: 'resposta do servidor sem senha',
+    });
+    expect(fake.reports).not.toContainEqual({ ticket_issued: true });
   });
 
   it('logs a host that refuses reports once, not at every report', async () => {
