@@ -639,6 +639,15 @@ Settings read_settings_file(const std::filesystem::path& file, bool must_exist, 
     return std::move(reading.settings);
 }
 
+std::vector<std::string_view> key_names() {
+    std::vector<std::string_view> names;
+    names.reserve(std::size(kKeys));
+    for (const Key& key : kKeys) {
+        names.push_back(key.name);
+    }
+    return names;
+}
+
 std::string screen_hours_text(const ScreenHours& hours) {
     const auto clock = [](int minutes) {
         const std::string hh = std::to_string(minutes / 60);

@@ -86,6 +86,9 @@ SettingsReading read_settings(const std::filesystem::path& file, bool must_exist
 Settings read_settings_file(const std::filesystem::path& file, bool must_exist, BuildKind kind,
                             const LogSink& log);
 
+// Every key of [totem].
+std::vector<std::string_view> key_names();
+
 // The text form of screen_hours, "HH:MM-HH:MM".
 std::string screen_hours_text(const ScreenHours& hours);
 

@@ -14,7 +14,7 @@ constexpr const char* kUsage =
     "       turnora-ctl ticket [--code-page PAGE] PAYLOAD.json|TICKET.bin\n"
     "                          -o OUT.bin|OUT.png|OUT.txt\n"
     "       turnora-ctl test-page [PRINTER]\n"
-    "       turnora-ctl status [--json | --prometheus] [-o FILE]\n"
+    "       turnora-ctl status [--json | --prometheus] [-o FILE] [--state-dir DIR]\n"
     "       turnora-ctl printer-status [NAME]\n"
     "       turnora-ctl check-config [FILE]\n"
     "       turnora-ctl config-value KEY [FILE]\n"
@@ -32,7 +32,7 @@ constexpr const char* kUsage =
     "                  as FILE:LINE: text\n"
     "  config-value    the value the kiosk takes for one setting\n"
     "  turnora-ctl COMMAND --help tells more. Exit status: 0 success, 1 failure,\n"
-    "  2 wrong usage.\n";
+    "  2 wrong usage, 3 (status) the kiosk is not running.\n";
 
 }  // namespace
 

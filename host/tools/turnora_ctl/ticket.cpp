@@ -66,7 +66,9 @@ std::string usage() {
         }
         line += item;
     }
-    return text + line + "\n";
+    return text + line + "\n" +
+           "  Exit status: 0 written, 1 a file not read or written or the payload refused,\n"
+           "  2 wrong usage.\n";
 }
 
 void say(const std::string& text) {
