@@ -196,6 +196,8 @@ describe("the kiosk end to end", () => {
     const [label] = await textsOf(session, ".printed-ticket .ticket-number");
     assert.match(label, /^[A-Z]+\d+$/);
     await shown(session, ".ticket-service", { text: "Prioritário · Emissão de Documentos" });
+    // The paper is promised once the printer has taken it.
+    await shown(session, ".done-lede", { text: "Retire seu papel abaixo" });
     await snapshot(session, "09-success");
     // Back to welcome before the printout is examined, which could outlast
     // the issued screen's own 10 s return.
@@ -371,7 +373,7 @@ describe("the kiosk end to end", () => {
       await shown(session, ".priority-btn .priority-title", { text: "Comum" });
       await snapshot(session, `19-priority-${name}`);
       await tap(session, ".priority-btn .priority-title", { text: "Comum" });
-      await shown(session, ".printed-ticket .ticket-number");
+      await shown(session, ".done-lede", { text: "Retire seu papel abaixo" });
       await snapshot(session, `20-success-${name}`);
       await tap(session, ".big-btn--ghost", { text: "Concluir" });
       await shown(session, ".welcome-title", { text: "Bem-vindo." });

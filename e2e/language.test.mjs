@@ -1,10 +1,12 @@
 // A visitor in their own language, in the real host: the settings file offers
 // Spanish and English, the visitor switches to Español, takes a ticket in the
 // accessibility mode and hears Spanish (the host says it changed to the
-// espeak-ng voice es-419, and what it says is recorded as WAV files), and
-// once the attract loop is back the kiosk is Portuguese again. The ticket goes to the network printer "Rede" of e2e/run,
-// written to without CUPS, so that the CUPS queues' jobs stay the other
-// tests' own.
+// espeak-ng voice es-419, and what it says is recorded as WAV files), the
+// printed ticket (in code page PC860), read back by the preview, has its
+// Spanish lines with their accents, and once the attract loop is back the
+// kiosk is Portuguese again. The ticket goes to the network printer "Rede" of
+// e2e/run, written to without CUPS, so that the CUPS queues' jobs stay the
+// other tests' own.
 import assert from "node:assert/strict";
 import { readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -13,7 +15,7 @@ import { after, before, describe, test } from "node:test";
 import { startDevserverOnAnyPort } from "./lib/devserver.mjs";
 import { invoke, startDriver, startHost, tempFolder } from "./lib/host.mjs";
 import { shown, snapshot, tap, textsOf } from "./lib/kiosk.mjs";
-import { captureDir, directPrinter, setPrinterState } from "./lib/printer.mjs";
+import { captureDir, directPrinter, jobsOf, readTicket, setPrinterState, waitForJob } from "./lib/printer.mjs";
 import { waitUntil } from "./lib/wait.mjs";
 
 const PRINTER = "Rede";
@@ -53,7 +55,8 @@ describe("the visitor's language in the real host", () => {
     const settings = join(profile.path, "totem.conf");
     writeFileSync(
       settings,
-      `[totem]\nserver_url = ${server.api}\nprinter = ${printer}\ndirect_printers = ${printer}\nlanguages = es, en\n`,
+      `[totem]\nserver_url = ${server.api}\nprinter = ${printer}\ndirect_printers = ${printer}\nlanguages = es, en\n` +
+        "ticket_code_page = pc860\n",
     );
     session = await startHost(driver, { dataDir: join(profile.path, "web"), args: ["--config", settings] });
     await session.command("POST", "/window/rect", { width: 1366, height: 768 });
@@ -95,10 +98,24 @@ describe("the visitor's language in the real host", () => {
     await shown(session, ".stage-title", { text: "¿Qué servicio busca?" });
     await choose(".service-btn .service-title", "Atendimento Geral");
     await shown(session, ".stage-step", { text: "Paso 2 de 2 · Atendimento Geral" });
+    const jobsBefore = jobsOf(PRINTER).length;
     await choose(".priority-btn .priority-title", "Comum");
     await shown(session, ".printed-ticket .ticket-number");
     await shown(session, ".ticket-service", { text: "Turno · Atendimento Geral" });
     await snapshot(session, "language-success-es");
+
+    // The paper speaks Spanish too, with its accents: the ticket selects PC860
+    // (ESC t 3) right after ESC @, and the preview reads it back.
+    const { path, bytes } = await waitForJob(PRINTER, jobsBefore + 1);
+    assert.equal(bytes.subarray(0, 5).toString("hex"), "1b401b7403", "ESC @, then ESC t 3");
+    const lines = await readTicket(path, join(profile.path, "ticket-es.txt"));
+    assert.ok(lines.includes("TURNO"), lines.join("\n"));
+    assert.ok(lines.some((line) => /^Atendimento Geral - emitido a las \d\d:\d\d$/.test(line)), lines.join("\n"));
+    assert.ok(lines.some((line) => /^Nº \d+ - \d\d\/\d\d\/\d{4} \d\d:\d\d$/.test(line)), lines.join("\n"));
+    // Under the QR code of the tracking page and the line feed that ends it.
+    const at = lines.indexOf("Escanee para seguir");
+    assert.ok(at > 1 && lines[at - 2].startsWith("[image ") && lines[at - 1] === "", lines.join("\n"));
+    assert.equal(lines[at + 1], "su lugar en la fila", lines.join("\n"));
 
     // Everything since the choice of Spanish was said with its voice.
     assert.deepEqual(

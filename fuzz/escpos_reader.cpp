@@ -1,8 +1,9 @@
-// Any bytes through the ticket preview's reader: lines no wider than the
-// paper, images as wide as their bytes and kept to the paper, the paper and
-// the notes within their bounds.
+// Any bytes through the ticket preview's reader: lines of printable
+// characters no wider than the paper, images as wide as their bytes and kept to the paper, the
+// paper and the notes within their bounds.
 #include <cstdint>
 
+#include "common/utf8.h"
 #include "preview/escpos_layout.h"
 #include "promise.h"
 
@@ -19,9 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             promise(line->width_dots() <= kPrintableDots, "a line is no wider than the paper");
             for (const TextRun& run : line->runs) {
                 promise(!run.text.empty(), "a run holds text");
-                for (const char c : run.text) {
-                    promise(c >= 0x20 && c < 0x7F, "a run holds printable ASCII");
-                }
+                bool printable = true;
+                turnora::utf8::for_each_code_point(run.text, [&printable](char32_t c) {
+                    printable = printable && c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0);
+                });
+                promise(printable && turnora::utf8::make_valid(run.text) == run.text,
+                        "a run holds printable characters as UTF-8");
             }
         } else if (const auto* image = std::get_if<RasterImage>(&block)) {
             promise(image->height > 0 && image->row_bytes > 0, "an image has dots");

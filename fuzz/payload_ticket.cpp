@@ -1,6 +1,7 @@
-// Any payload JSON through decoding, the log line, composition, and back
-// through the preview's reader: the ticket is whole (from ESC @ to the cut),
-// and text from the central server reaches the paper as text.
+// Any payload JSON through decoding, the log line, composition (in ASCII and
+// in each code page), and back through the preview's reader: the ticket is
+// whole (from ESC @ to the cut), and text from the central server reaches the
+// paper as text.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "bridge/argument_decoding.h"
 #include "common/quoted_text.h"
+#include "escpos/code_pages.h"
 #include "model/print_ticket_payload.h"
 #include "preview/escpos_layout.h"
 #include "promise.h"
@@ -28,12 +30,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const turnora::model::PrintTicketPayload& payload = decoded.value();
 
     const std::string line = turnora::model::describe(payload);
-    promise(line.size() <= 11 * (turnora::kMostLoggedBytes * 12 + 64),
+    promise(line.size() <=
+                turnora::model::kPayloadFields.size() * (turnora::kMostLoggedBytes * 12 + 64),
             "the log line is bounded whatever the payload");
 
+    // The input's length picks the code page: every page gets its share.
+    std::optional<turnora::escpos::CodeTable> table;
+    if (const std::size_t pick = size % (turnora::escpos::kCodePages.size() + 1); pick > 0) {
+        const auto& page = turnora::escpos::kCodePages[pick - 1];
+        table = turnora::escpos::CodeTable{page.page, page.epson_number};
+    }
     std::vector<std::string> log;
     const auto bytes = turnora::ticket::compose_ticket_bytes(
-        payload, std::nullopt, [&log](std::string_view l) { log.emplace_back(l); });
+        payload, std::nullopt, [&log](std::string_view l) { log.emplace_back(l); }, table);
     promise(bytes.size() >= 6 && bytes[0] == 0x1B && bytes[1] == 0x40,
             "the ticket starts with ESC @");
     promise(bytes[bytes.size() - 4] == 0x1D && bytes[bytes.size() - 3] == 0x56 &&

@@ -19,7 +19,8 @@ export default defineConfig({
     target: 'es2022',
     assetsInlineLimit: 0,
     sourcemap: false,
-    // One script and no chunks: nothing to preload, so no preload polyfill in it.
+    // The visitor's script, and the operator's screens in a script of their
+    // own; nothing to preload, so no preload polyfill in the first.
     modulePreload: false,
   },
   server: { port: 1420, strictPort: true, host: '127.0.0.1' },

@@ -1,7 +1,7 @@
 // The virtual receipt printers of scripts/with-cups (which e2e/run starts):
 // waiting for the jobs they receive, setting what they answer when asked for
-// their status, drawing a job as a picture with turnora-ctl, and reading its
-// QR code with zbarimg.
+// their status, drawing a job as a picture or reading its lines with
+// turnora-ctl, and reading its QR code with zbarimg.
 import { execFile } from "node:child_process";
 import { existsSync, readFileSync, readdirSync, renameSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
@@ -67,6 +67,12 @@ export function turnoraCtl() {
 /** Draws the printed ticket of a captured job as a PNG at `pngPath`. */
 export async function drawTicket(binPath, pngPath) {
   await run(turnoraCtl(), ["ticket", binPath, "-o", pngPath]);
+}
+
+/** The printed lines of a captured job as the preview reads them (turnora-ctl ticket -o OUT.txt). */
+export async function readTicket(binPath, txtPath) {
+  await run(turnoraCtl(), ["ticket", binPath, "-o", txtPath]);
+  return readFileSync(txtPath, "utf8").split("\n");
 }
 
 /** The texts of the QR codes zbarimg finds in a picture, one per code. */

@@ -2,9 +2,8 @@ import { useCallback, useEffect, useMemo, useReducer, useRef } from 'preact/hook
 import { AccessibilityProvider } from './accessibility/AccessibilityContext';
 import { isUnknownToken, RequestTimeoutError } from './api/client';
 import type { Priority, Service, Workspace } from './api/types';
-import { PinPad } from './components/PinPad';
-import { PrinterModal } from './components/PrinterModal';
 import { SettingsMenu } from './components/SettingsMenu';
+import { useOperatorScreens } from './operator/useOperatorScreens';
 import { createHealthReporter, withServerReports, type HealthReporter } from './health/reporter';
 import { failureText, type PrinterStatus } from './host/bridge';
 import { createTokenStore } from './host/tokenStore';
@@ -38,7 +37,6 @@ import { ErrorScreen } from './screens/ErrorScreen';
 import { LoadingScreen } from './screens/LoadingScreen';
 import { PriorityScreen } from './screens/PriorityScreen';
 import { ServiceScreen } from './screens/ServiceScreen';
-import { SetupScreen } from './screens/SetupScreen';
 import { SuccessScreen } from './screens/SuccessScreen';
 import { UnavailableScreen } from './screens/UnavailableScreen';
 import { WelcomeScreen } from './screens/WelcomeScreen';
@@ -292,6 +290,7 @@ function Kiosk({ languages }: { languages: readonly LanguageCode[] }) {
     if (inKiosk && state.menuOpen) void checkPrinter();
   }, [inKiosk, state.menuOpen, checkPrinter]);
 
+  const operator = useOperatorScreens();
   useIdleTimer(
     state.token !== '' && state.totemData !== null,
     () => dispatch({ type: 'activity' }),
@@ -300,7 +299,7 @@ function Kiosk({ languages }: { languages: readonly LanguageCode[] }) {
 
   if (resting && view.kind === 'kiosk') return <ClosedScreen />;
   if (view.kind === 'loading') return <LoadingScreen />;
-  if (view.kind === 'setup') return <SetupScreen onSubmit={acceptToken} />;
+  if (view.kind === 'setup') return operator ? <operator.SetupScreen onSubmit={acceptToken} /> : <LoadingScreen />;
   if (view.kind === 'error') {
     return (
       <ErrorScreen
@@ -323,8 +322,8 @@ function Kiosk({ languages }: { languages: readonly LanguageCode[] }) {
           dispatch={dispatch}
           onPriority={(priority) => void issueTicket(priority, workspace)}
         />
-        {!state.printerConfirmed && (
-          <PrinterModal
+        {!state.printerConfirmed && operator && (
+          <operator.PrinterModal
             onConfirm={() => {
               dispatch({ type: 'printerConfirmed' });
               void checkPrinter();
@@ -341,8 +340,8 @@ function Kiosk({ languages }: { languages: readonly LanguageCode[] }) {
             dispatch({ type: 'menuChangePrinter' });
           }}
         />
-        {state.pinOpen && (
-          <PinPad
+        {state.pinOpen && operator && (
+          <operator.PinPad
             token={state.token}
             onVerified={() => dispatch({ type: 'pinVerified' })}
             onCancel={() => dispatch({ type: 'pinCancelled' })}

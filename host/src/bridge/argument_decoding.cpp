@@ -1,5 +1,6 @@
 #include "bridge/argument_decoding.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <string_view>
@@ -71,6 +72,9 @@ Status store(std::optional<std::string>& target, const Json& value) {
 Status store(std::uint64_t& target, const Json& value) {
     return assign(target, decode_u64(value));
 }
+Status store(std::optional<VisitorLanguage>& target, const Json& value) {
+    return assign(target, decode_optional_language(value));
+}
 
 Status assign_field(PrintTicketPayload& payload, const PayloadField& field, const Json& value) {
     return std::visit([&](auto member) { return store(payload.*member, value); }, field.member);
@@ -104,6 +108,11 @@ Result<PrintTicketPayload> decode_payload_array(const Json& array) {
     PrintTicketPayload payload;
     const std::size_t length = array.size();
     for (std::size_t i = 0; i < kPayloadFields.size(); ++i) {
+        if (i == length && std::all_of(kPayloadFields.begin() + static_cast<std::ptrdiff_t>(i),
+                                       kPayloadFields.end(),
+                                       [](const PayloadField& f) { return f.may_end_array(); })) {
+            break;
+        }
         if (i == length) {
             return Result<PrintTicketPayload>::fail("invalid length " + std::to_string(length) +
                                                     ", expected struct PrintTicketPayload with " +
@@ -179,6 +188,26 @@ Result<std::uint64_t> decode_u64(const Json& value) {
         return Result<std::uint64_t>::fail("invalid value: " + render(value) + ", expected u64");
     }
     return Result<std::uint64_t>::fail(invalid_type(value, "u64"));
+}
+
+Result<std::optional<VisitorLanguage>> decode_optional_language(const Json& value) {
+    using Decoded = Result<std::optional<VisitorLanguage>>;
+    if (value.is_null()) {
+        return Decoded::ok(std::nullopt);
+    }
+    if (!value.is_string()) {
+        return Decoded::fail(invalid_type(value, "a language code"));
+    }
+    const auto& code = value.get_ref<const std::string&>();
+    if (const auto language = visitor_language(code)) {
+        return Decoded::ok(*language);
+    }
+    std::string expected;
+    for (const VisitorLanguageCode& known : kVisitorLanguages) {
+        expected += (expected.empty() ? "`" : ", `") + std::string(known.code) + "`";
+    }
+    return Decoded::fail("unknown variant `" + unquoted_text(logged_part(code)) + "`" +
+                         truncation_note(code) + ", expected one of " + expected);
 }
 
 Result<PrintTicketPayload> decode_print_ticket_payload(const Json& value) {

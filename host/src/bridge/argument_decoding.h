@@ -24,9 +24,12 @@ Result<std::string> decode_text(const Json& value);
 Result<std::optional<std::string>> decode_optional_text(const Json& value);
 // A JSON integer in 0..2^64-1.
 Result<std::uint64_t> decode_u64(const Json& value);
+// A language code of the welcome screen ("pt-BR", "es", "en", in any case), or
+// null for absent.
+Result<std::optional<VisitorLanguage>> decode_optional_language(const Json& value);
 // An object with the fields of kPayloadFields (unknown keys ignored, optional
-// fields may be left out) or an array of exactly one value per field, in the
-// table's order.
+// fields may be left out) or an array of one value per field, in the table's
+// order (the language may be left off its end).
 Result<model::PrintTicketPayload> decode_print_ticket_payload(const Json& value);
 
 // Looks `key` up in the argument object of a call of `command` and decodes it

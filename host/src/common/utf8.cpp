@@ -40,7 +40,9 @@ LeadRule rule_for(std::uint8_t lead) {
     return {0, 0, 0, 0};
 }
 
-void append_encoded(std::string& out, char32_t cp) {
+}  // namespace
+
+void append(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
     } else if (cp < 0x800) {
@@ -58,7 +60,11 @@ void append_encoded(std::string& out, char32_t cp) {
     }
 }
 
-}  // namespace
+std::size_t count(std::string_view text) {
+    std::size_t characters = 0;
+    for_each_code_point(text, [&characters](char32_t /*cp*/) { ++characters; });
+    return characters;
+}
 
 Decoded decode_one(std::string_view text) {
     const auto lead = static_cast<std::uint8_t>(text[0]);
@@ -91,7 +97,7 @@ std::string make_valid(std::string_view text) {
     while (!text.empty()) {
         const Decoded d = decode_one(text);
         if (!d.well_formed) {
-            append_encoded(out, kReplacement);
+            append(out, kReplacement);
         } else {
             out.append(text.substr(0, d.length));
         }

@@ -30,6 +30,13 @@ void for_each_code_point(std::string_view text, Visit&& visit) {
     }
 }
 
+// Appends `code_point` (a Unicode scalar value) to `out` in UTF-8.
+void append(std::string& out, char32_t code_point);
+
+// The number of characters in `text`, an ill-formed sequence counting as one
+// U+FFFD as decode_one reads it.
+std::size_t count(std::string_view text);
+
 // `text` with every maximal ill-formed subsequence replaced by one U+FFFD
 // (the Unicode "best practice" substitution); valid input is returned
 // unchanged. Never fails.

@@ -13,7 +13,8 @@ NativeServices::NativeServices(LogSink log, const AppHandle& app,
       speaker_(
           speech::make_espeak_speaker(log, speech::make_sink_from_environment(),
                                       {.finish_before_exit = options.speech_finishes_before_exit})),
-      printing_(printing::PrintingService::native(log, app, options.direct_printers, health_)),
+      printing_(printing::PrintingService::native(log, app, options.direct_printers, health_,
+                                                  options.ticket_code_page)),
       tokens_(token::make_native_token_store()),
       page_log_(std::move(log)) {}
 

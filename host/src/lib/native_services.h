@@ -1,11 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "bridge/commands.h"
 #include "common/app_handle.h"
 #include "common/log.h"
+#include "escpos/code_pages.h"
 #include "health/page_log.h"
 #include "model/health_events.h"
 #include "printing/printing_service.h"
@@ -20,6 +22,8 @@ struct NativeServiceOptions {
     bool speech_finishes_before_exit = false;
     // The operator's direct printers, as the settings file names them.
     std::string direct_printers;
+    // The code page tickets are printed in; none: 7-bit ASCII.
+    std::optional<escpos::CodeTable> ticket_code_page;
 };
 
 // The services behind the commands on this machine: the printing service

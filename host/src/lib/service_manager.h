@@ -10,8 +10,8 @@ namespace turnora {
 // The service manager that started the kiosk (systemd, through the socket
 // named by NOTIFY_SOCKET), told that the kiosk is ready and still alive.
 // The kiosk runs below the session's launcher and cage, never as the unit's
-// main process, so WATCHDOG_PID is not required to be ours: the unit lets
-// every process of the session notify (NotifyAccess=all).
+// main process, so WATCHDOG_PID is not required to be ours: the kiosk
+// session's main process (kiosk-notify-relay) passes what it sends on.
 class ServiceManager {
   public:
     // None when no service manager listens (started by hand, or by a unit of

@@ -142,7 +142,8 @@ int start(int argc, char** argv) {
     // so the services it calls are shared with it.
     auto native = std::make_shared<NativeServices>(
         log, AppHandle::discover(),
-        NativeServiceOptions{.direct_printers = installed.direct_printers.value_or("")},
+        NativeServiceOptions{.direct_printers = installed.direct_printers.value_or(""),
+                             .ticket_code_page = installed.ticket_code_page},
         kiosk_health.monitor);
     shell::CommandQueue commands(post_to_main);
     auto run_call = [&commands, native](shell::PageCall call, shell::PageAnswer answer) {

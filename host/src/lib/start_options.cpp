@@ -65,8 +65,10 @@ ContextPtr make_context(RawOptions& raw) {
                                  "The self-service ticket kiosk of the Turnora queue service.");
     g_option_context_set_description(
         context.get(),
-        "Settings are read from " TURNORA_SETTINGS_FILE " (see --config).\n"
-        "Exit status: 0 closed or ended by a signal, 2 wrong usage, 101 could not start.");
+        "Settings are read from " TURNORA_SETTINGS_FILE
+        " (see --config).\n"
+        "Exit status: 0 closed or ended by a signal, 1 this help or the version not written,\n"
+        "2 wrong usage, 101 could not start.");
     // Help is ours to print, on standard output, without exit() inside GLib.
     g_option_context_set_help_enabled(context.get(), FALSE);
     g_option_context_set_strict_posix(context.get(), FALSE);

@@ -15,6 +15,9 @@ std::string shown(const std::optional<std::string>& text) {
 std::string shown(std::uint64_t number) {
     return std::to_string(number);
 }
+std::string shown(const std::optional<VisitorLanguage>& language) {
+    return language ? "Some(" + quote_text(code_of(*language)) + ")" : "None";
+}
 
 std::string_view words(PayloadField::Text /*member*/) {
     return "text";
@@ -24,6 +27,9 @@ std::string_view words(PayloadField::OptionalText /*member*/) {
 }
 std::string_view words(PayloadField::Integer /*member*/) {
     return "integer";
+}
+std::string_view words(PayloadField::Language /*member*/) {
+    return "pt-BR, es, en or null";
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 
 namespace turnora::platform {
 
+namespace bits = escpos::status;
+
 std::array<std::uint8_t, 3> status_request_bytes(StatusRequest request) {
-    return {0x10, 0x04, static_cast<std::uint8_t>(request)};
+    return escpos::kRealTimeStatus.with(static_cast<std::uint8_t>(request));
 }
 
 bool is_status_answer(std::uint8_t byte) {
-    return (byte & 0x93U) == 0x12U;
+    return (byte & bits::fixed_bits_mask) == bits::fixed_bits;
 }
 
 std::vector<std::string> escpos_reasons(const EscposStatus& status) {
@@ -20,15 +22,15 @@ std::vector<std::string> escpos_reasons(const EscposStatus& status) {
     const unsigned cause = *status.offline_cause;
     const unsigned paper = *status.paper;
     std::vector<std::string> reasons;
-    if ((cause & 0x04U) != 0) {
+    if ((cause & bits::cover_open) != 0) {
         reasons.emplace_back(reason::cover_open);
     }
-    if ((cause & 0x20U) != 0 || (paper & 0x60U) != 0) {
+    if ((cause & bits::stopped_by_paper_end) != 0 || (paper & bits::paper_end) != 0) {
         reasons.emplace_back(reason::media_empty);
-    } else if ((paper & 0x0CU) != 0) {
+    } else if ((paper & bits::paper_near_end) != 0) {
         reasons.emplace_back(reason::media_low);
     }
-    const bool stops_printing = (printer & 0x08U) != 0 || (cause & 0x40U) != 0;
+    const bool stops_printing = (printer & bits::offline) != 0 || (cause & bits::error) != 0;
     const bool cause_named = !reasons.empty() && reasons.front() != reason::media_low;
     if (stops_printing && !cause_named) {
         reasons.emplace_back(reason::offline);

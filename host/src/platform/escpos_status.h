@@ -6,14 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "escpos/commands.h"
+
 namespace turnora::platform {
 
-// ESC/POS real-time status: DLE EOT n (10 04 n) makes the printer answer one
-// byte at once, even while it is busy.
+// ESC/POS real-time status (escpos::kRealTimeStatus): the printer answers
+// one byte at once, even while it is busy.
 enum class StatusRequest : std::uint8_t {
-    printer = 1,        // bit 3: offline
-    offline_cause = 2,  // bit 2: cover open; bit 5: stopped by paper end; bit 6: error
-    paper = 4,          // bits 2-3: paper near end; bits 5-6: paper end
+    printer = escpos::status::printer,              // offline
+    offline_cause = escpos::status::offline_cause,  // cover open, paper end, error
+    paper = escpos::status::paper,                  // paper near end, paper end
 };
 
 // The three bytes of the request.

@@ -5,15 +5,14 @@
 #include <optional>
 #include <utility>
 
+#include "common/utf8.h"
+#include "escpos/commands.h"
+
 namespace turnora::preview {
 
 namespace {
 
-constexpr std::uint8_t kLf = 0x0A;
-constexpr std::uint8_t kCr = 0x0D;
-constexpr std::uint8_t kEsc = 0x1B;
-constexpr std::uint8_t kGs = 0x1D;
-constexpr std::uint8_t kFs = 0x1C;
+namespace words = escpos;
 
 // A long run of unknown bytes should not bury the first, telling notes.
 constexpr std::size_t kMaxNotes = 50;
@@ -38,75 +37,27 @@ std::string hex_bytes(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
-// Parameter bytes of the commands the preview does not draw but must step
-// over, so that their parameters are not read as text.
-std::optional<std::size_t> esc_parameter_count(std::uint8_t command) {
-    switch (command) {
-        case '2':
-        case '<':
-            return 0;
-        case ' ':
-        case '%':
-        case '3':
-        case '=':
-        case '?':
-        case 'G':
-        case 'M':
-        case 'R':
-        case 'T':
-        case 'U':
-        case 'V':
-        case 'r':
-        case 't':
-        case '{':
-            return 1;
-        case 'c':  // ESC c 3/4/5 n: the sub-command byte is the first parameter
-        case '$':
-        case '\\':
-        case 'B':
-            return 2;
-        case 'p':
-            return 3;
-        default:
-            return std::nullopt;
+// Parameter bytes of a command the preview does not draw but must step over,
+// so that its parameters are not read as text.
+std::optional<std::size_t> parameter_count(std::uint8_t introducer, std::uint8_t code) {
+    const auto command = words::find_command(introducer, code);
+    if (!command || command->parameters == words::kVariableLength) {
+        return std::nullopt;
     }
-}
-
-std::optional<std::size_t> gs_parameter_count(std::uint8_t command) {
-    switch (command) {
-        case 'B':
-        case 'H':
-        case 'I':
-        case 'a':
-        case 'b':
-        case 'f':
-        case 'h':
-        case 'r':
-        case 'w':
-        case '/':
-            return 1;
-        case 'L':
-        case 'P':
-        case 'W':
-        case '$':
-        case '\\':
-            return 2;
-        default:
-            return std::nullopt;
-    }
+    return command->parameters;
 }
 
 Alignment alignment_from(std::uint8_t n, bool& valid) {
     valid = true;
     switch (n) {
-        case 0:
-        case '0':
+        case words::justification::left:
+        case '0' + words::justification::left:
             return Alignment::left;
-        case 1:
-        case '1':
+        case words::justification::centre:
+        case '0' + words::justification::centre:
             return Alignment::centre;
-        case 2:
-        case '2':
+        case words::justification::right:
+        case '0' + words::justification::right:
             return Alignment::right;
         default:
             valid = false;
@@ -116,34 +67,30 @@ Alignment alignment_from(std::uint8_t n, bool& valid) {
 
 class Interpreter {
   public:
-    explicit Interpreter(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    Interpreter(std::span<const std::uint8_t> bytes, const std::optional<escpos::CodeTable>& known)
+        : bytes_(bytes), known_table_(known) {}
 
     TicketLayout run() {
         while (pos_ < bytes_.size() && !layout_.stopped) {
             const std::size_t start = pos_;
             const std::uint8_t byte = bytes_[pos_++];
-            if (byte >= 0x20 && byte < 0x7F) {
-                put_char(start, static_cast<char>(byte));
-            } else if (byte >= 0x80) {
-                note(start, [&] {
-                    return "byte " + hex_bytes({&byte, 1}) +
-                           " is outside 7-bit ASCII; its glyph depends on the printer's "
-                           "code page and is shown as ?";
-                });
-                put_char(start, '?');
-            } else if (byte == kLf) {
+            if (byte >= words::kFirstText && byte < words::kDelete) {
+                put_char(start, byte);
+            } else if (byte >= words::kFirstCodeTableByte) {
+                put_char(start, from_code_table(start, byte));
+            } else if (byte == words::kLineFeed) {
                 end_line(start);
-            } else if (byte == kCr) {
+            } else if (byte == words::kCarriageReturn) {
                 // With automatic line feed off, as shipped, the printer ignores CR.
-            } else if (byte == kEsc) {
+            } else if (byte == words::kEsc) {
                 if (!esc(start)) {
                     break;
                 }
-            } else if (byte == kGs) {
+            } else if (byte == words::kGs) {
                 if (!gs(start)) {
                     break;
                 }
-            } else if (byte == kFs) {
+            } else if (byte == words::kFs) {
                 if (!skip_parameters(start, 1, "FS command")) {
                     break;
                 }
@@ -234,7 +181,46 @@ class Interpreter {
         return true;
     }
 
-    void put_char(std::size_t start, char c) {
+    // The character a byte from 80h up prints in the selected code table; '?'
+    // (with a note) where the preview does not know the table or the table
+    // has no character for the byte.
+    char32_t from_code_table(std::size_t start, std::uint8_t byte) {
+        if (!code_page_) {
+            if (unknown_table_) {
+                return '?';  // its ESC t said so once
+            }
+            note(start, [&] {
+                return "byte " + hex_bytes({&byte, 1}) +
+                       " is outside 7-bit ASCII; its glyph depends on the printer's "
+                       "code page and is shown as ?";
+            });
+            return '?';
+        }
+        if (const auto character = escpos::decode(*code_page_, byte)) {
+            return *character;
+        }
+        note(start, [&] {
+            return "byte " + hex_bytes({&byte, 1}) + " has no character in code page " +
+                   std::string(escpos::info(*code_page_).name) + "; shown as ?";
+        });
+        return '?';
+    }
+
+    // The code page ESC t `number` selects: the kiosk's own number for its
+    // code page first, then Epson's numbers.
+    [[nodiscard]] std::optional<escpos::CodePage> code_page_numbered(std::uint8_t number) const {
+        if (known_table_ && known_table_->number == number) {
+            return known_table_->page;
+        }
+        for (const escpos::CodePageInfo& each : escpos::kCodePages) {
+            if (each.epson_number == number) {
+                return each.page;
+            }
+        }
+        return std::nullopt;
+    }
+
+    void put_char(std::size_t start, char32_t c) {
         const int width = kFontWidthDots * style_.width_scale;
         if (line_width_ + width > kPrintableDots && !end_line(start)) {
             return;
@@ -245,7 +231,7 @@ class Interpreter {
         if (line_.runs.empty() || line_.runs.back().style != style_) {
             line_.runs.push_back({"", style_});
         }
-        line_.runs.back().text += c;
+        utf8::append(line_.runs.back().text, c);
         line_width_ += width;
     }
 
@@ -272,7 +258,7 @@ class Interpreter {
         }
         const std::uint8_t command = take();
         switch (command) {
-            case '@':
+            case words::kInitialize.code:
                 if (!line_.runs.empty()) {
                     note(start, [] { return "ESC @ discards text that was not yet printed"; });
                 }
@@ -280,8 +266,10 @@ class Interpreter {
                 line_width_ = 0;
                 style_ = TextStyle{};
                 alignment_ = Alignment::left;
+                code_page_.reset();
+                unknown_table_ = false;
                 return true;
-            case 'a': {
+            case words::kJustification.code: {
                 if (!has(1)) {
                     truncated(start);
                     return false;
@@ -295,36 +283,53 @@ class Interpreter {
                 }
                 return true;
             }
-            case 'E':
+            case words::kEmphasis.code:
                 if (!has(1)) {
                     truncated(start);
                     return false;
                 }
                 style_.bold = (take() & 0x01) != 0;
                 return true;
-            case '-':
+            case words::kUnderline.code:
                 if (!has(1)) {
                     truncated(start);
                     return false;
                 }
                 style_.underline = (take() & 0x03) != 0;
                 return true;
-            case '!': {
+            case words::kPrintMode.code: {
                 if (!has(1)) {
                     truncated(start);
                     return false;
                 }
                 const std::uint8_t mode = take();
-                if ((mode & 0x01) != 0) {
+                if ((mode & words::print_mode::font_b) != 0) {
                     note(start, [] { return "Font B is shown as Font A"; });
                 }
-                style_.bold = (mode & 0x08) != 0;
-                style_.height_scale = (mode & 0x10) != 0 ? 2 : 1;
-                style_.width_scale = (mode & 0x20) != 0 ? 2 : 1;
-                style_.underline = (mode & 0x80) != 0;
+                style_.bold = (mode & words::print_mode::emphasised) != 0;
+                style_.height_scale = (mode & words::print_mode::double_height) != 0 ? 2 : 1;
+                style_.width_scale = (mode & words::print_mode::double_width) != 0 ? 2 : 1;
+                style_.underline = (mode & words::print_mode::underline) != 0;
                 return true;
             }
-            case 'd': {
+            case words::kCodeTable.code: {
+                if (!has(1)) {
+                    truncated(start);
+                    return false;
+                }
+                const std::uint8_t number = take();
+                code_page_ = code_page_numbered(number);
+                unknown_table_ = !code_page_;
+                if (unknown_table_) {
+                    note(start, [&] {
+                        return "ESC t " + std::to_string(number) +
+                               " selects a code table the preview does not know; its bytes from "
+                               "80 up are shown as ?";
+                    });
+                }
+                return true;
+            }
+            case words::kFeedLines.code: {
                 if (!has(1)) {
                     truncated(start);
                     return false;
@@ -338,7 +343,7 @@ class Interpreter {
                 }
                 return true;
             }
-            case 'J': {
+            case words::kFeedDots.code: {
                 if (!has(1)) {
                     truncated(start);
                     return false;
@@ -353,7 +358,7 @@ class Interpreter {
             default:
                 break;
         }
-        if (const auto count = esc_parameter_count(command)) {
+        if (const auto count = parameter_count(words::kEsc, command)) {
             return skip_parameters(start, *count, "ESC command");
         }
         note(start,
@@ -368,11 +373,11 @@ class Interpreter {
         }
         const std::uint8_t command = take();
         switch (command) {
-            case 'v':
+            case words::kRasterImage.code:
                 return raster(start);
-            case 'V':
+            case words::kCut.code:
                 return cut(start);
-            case '!': {
+            case words::kCharacterSize.code: {
                 if (!has(1)) {
                     truncated(start);
                     return false;
@@ -382,7 +387,7 @@ class Interpreter {
                 style_.height_scale = (size & 0x07) + 1;
                 return true;
             }
-            case '(': {
+            case words::kFunction.code: {
                 // GS ( fn pL pH, then pL + 256 pH parameter bytes.
                 if (!has(3)) {
                     truncated(start);
@@ -394,7 +399,7 @@ class Interpreter {
             default:
                 break;
         }
-        if (const auto count = gs_parameter_count(command)) {
+        if (const auto count = parameter_count(words::kGs, command)) {
             return skip_parameters(start, *count, "GS command");
         }
         note(start,
@@ -408,7 +413,7 @@ class Interpreter {
             truncated(start);
             return false;
         }
-        if (take() != '0') {
+        if (take() != words::raster::function) {
             note(start, [&] {
                 return "unknown command " + hex_bytes(bytes_.subspan(start, 3)) + " skipped";
             });
@@ -424,8 +429,8 @@ class Interpreter {
                 return "raster mode " + hex_bytes({&mode, 1}) + " is unknown; drawn at normal size";
             });
         } else {
-            image.scale_x = (mode & 0x01) != 0 ? 2 : 1;
-            image.scale_y = (mode & 0x02) != 0 ? 2 : 1;
+            image.scale_x = (mode & words::raster::double_width) != 0 ? 2 : 1;
+            image.scale_y = (mode & words::raster::double_height) != 0 ? 2 : 1;
         }
         image.alignment = alignment_;
         const std::size_t wanted = static_cast<std::size_t>(image.row_bytes) * image.height;
@@ -479,25 +484,27 @@ class Interpreter {
         const std::uint8_t mode = take();
         Cut cut;
         switch (mode) {
-            case 0:
-            case '0':
+            case words::cut::full:
+            case '0' + words::cut::full:
                 break;
-            case 1:
-            case '1':
+            case words::cut::partial:
+            case '0' + words::cut::partial:
                 cut.partial = true;
                 break;
-            case 'A':
-            case 'B':
-            case 'a':
-            case 'b':
-            case 'g':
-            case 'h':
+            case words::cut::feed_then_full:
+            case words::cut::feed_then_partial:
+            case words::cut::later_full:
+            case words::cut::later_partial:
+            case words::cut::feed_back_full:
+            case words::cut::feed_back_partial:
                 if (!has(1)) {
                     truncated(start);
                     return false;
                 }
                 cut.feed_dots = take();
-                cut.partial = mode == 'B' || mode == 'b' || mode == 'h';
+                cut.partial = mode == words::cut::feed_then_partial ||
+                              mode == words::cut::later_partial ||
+                              mode == words::cut::feed_back_partial;
                 break;
             default:
                 note(start, [&] {
@@ -520,6 +527,12 @@ class Interpreter {
     Alignment alignment_ = Alignment::left;
     TextLine line_;
     int line_width_ = 0;
+    // The code table bytes from 80h up print from; none: table 0 (PC437) or
+    // one the preview does not know.
+    std::optional<escpos::CodePage> code_page_;
+    // Set while a table the preview does not know is selected.
+    bool unknown_table_ = false;
+    std::optional<escpos::CodeTable> known_table_;
 };
 
 }  // namespace
@@ -527,7 +540,7 @@ class Interpreter {
 int TextLine::width_dots() const {
     int width = 0;
     for (const TextRun& run : runs) {
-        width += static_cast<int>(run.text.size()) * kFontWidthDots * run.style.width_scale;
+        width += static_cast<int>(utf8::count(run.text)) * kFontWidthDots * run.style.width_scale;
     }
     return width;
 }
@@ -558,8 +571,29 @@ bool RasterImage::dot(int x, int y) const {
     return (bits[index] & (0x80U >> (x % 8))) != 0;
 }
 
-TicketLayout interpret_escpos(std::span<const std::uint8_t> bytes) {
-    return Interpreter(bytes).run();
+std::string layout_text(const TicketLayout& layout) {
+    std::string text;
+    for (const Block& block : layout.blocks) {
+        if (const auto* line = std::get_if<TextLine>(&block)) {
+            for (const TextRun& run : line->runs) {
+                text += run.text;
+            }
+        } else if (const auto* image = std::get_if<RasterImage>(&block)) {
+            text += "[image " + std::to_string(image->width_dots() * image->scale_x) + " x " +
+                    std::to_string(image->height * image->scale_y) + "]";
+        } else if (std::holds_alternative<Cut>(block)) {
+            text += "[cut]";
+        } else {
+            continue;
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+TicketLayout interpret_escpos(std::span<const std::uint8_t> bytes,
+                              const std::optional<escpos::CodeTable>& kiosk_table) {
+    return Interpreter(bytes, kiosk_table).run();
 }
 
 }  // namespace turnora::preview

@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "escpos/code_pages.h"
+
 namespace turnora::preview {
 
 // The receipt printer the kiosk drives: 80 mm paper at 203 dpi, Font A.
@@ -28,7 +30,8 @@ struct TextStyle {
     bool operator==(const TextStyle&) const = default;
 };
 
-// Printable 7-bit characters in one style.
+// Printed characters in one style, as UTF-8: printable ASCII, and the
+// characters of the selected code page. One character takes one cell.
 struct TextRun {
     std::string text;
     TextStyle style;
@@ -113,7 +116,11 @@ struct TicketLayout {
 // Reads a receipt-printer byte stream into what the paper shows. Takes any
 // bytes: commands it does not know are skipped with a note, truncated commands
 // end the stream with a note, and nothing is read past the end. Text is
-// wrapped at the printable width as the printer wraps it.
+// wrapped at the printable width as the printer wraps it. Bytes from 80h up
+// are read in the code table ESC t selected: `kiosk_table`'s page under its
+// number, the code pages under Epson's numbers (escpos::kCodePages); with
+// none selected (or one the preview does not know), they show as '?' with a
+// note.
 //
 // Bounds, whatever the bytes: reading stops (see `stopped`) as soon as the
 // next block would pass kMaxPaperDots of paper or kMaxBlocks blocks, so a few
@@ -122,6 +129,13 @@ struct TicketLayout {
 // (2.3 MiB), kMaxBlocks blocks and 51 notes of at most a few hundred bytes
 // each: a few MiB in all. Time is linear in the bytes read, with no more than
 // a few hundred nanoseconds a byte.
-TicketLayout interpret_escpos(std::span<const std::uint8_t> bytes);
+TicketLayout interpret_escpos(std::span<const std::uint8_t> bytes,
+                              const std::optional<escpos::CodeTable>& kiosk_table = std::nullopt);
+
+// What the paper shows, as UTF-8 text: each printed line as one line (its
+// characters only: no styles, no alignment), each image as "[image W x H]"
+// in dots, each cut as "[cut]"; feeds leave nothing. For people and tests
+// that read a ticket rather than look at it.
+std::string layout_text(const TicketLayout& layout);
 
 }  // namespace turnora::preview

@@ -8,6 +8,8 @@
 #include <string>
 #include <type_traits>
 
+#include "common/utf8.h"
+
 namespace turnora::preview {
 
 namespace {
@@ -200,7 +202,7 @@ class TextPainter {
         pango_layout_get_extents(layout_.get(), nullptr, &logical);
         const double drawn_width = static_cast<double>(logical.width) / PANGO_SCALE;
         const double drawn_height = static_cast<double>(logical.height) / PANGO_SCALE;
-        const double cells = static_cast<double>(run.text.size()) * kFontWidthDots;
+        const double cells = static_cast<double>(utf8::count(run.text)) * kFontWidthDots;
 
         cairo_save(cr_);
         cairo_translate(cr_, x, y);
@@ -232,7 +234,7 @@ void draw_line(TextPainter& painter, const TextLine& line, double left, double t
     for (const TextRun& run : line.runs) {
         const int height = kFontHeightDots * run.style.height_scale;
         painter.draw(run, x, top + tallest - height);
-        x += static_cast<double>(run.text.size()) * kFontWidthDots * run.style.width_scale;
+        x += static_cast<double>(utf8::count(run.text)) * kFontWidthDots * run.style.width_scale;
     }
 }
 

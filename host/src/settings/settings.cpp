@@ -318,9 +318,9 @@ std::optional<Refusal> apply_languages(const std::string& value, BuildKind /*kin
         }
         const auto language = visitor_language(code);
         if (!language) {
-            return Refusal{"\"" + std::string(code) + "\" is not one of " +
-                               visitor_language_codes(),
-                           "offering every language"};
+            return Refusal{
+                "\"" + std::string(code) + "\" is not one of " + visitor_language_codes(),
+                "offering every language"};
         }
         named.insert(*language);
     }
@@ -331,6 +331,20 @@ std::optional<Refusal> apply_languages(const std::string& value, BuildKind /*kin
         }
     }
     settings.languages = std::move(codes);
+    return std::nullopt;
+}
+
+std::optional<Refusal> apply_ticket_code_page(const std::string& value, BuildKind /*kind*/,
+                                              Settings& settings) {
+    if (value.empty()) {
+        settings.ticket_code_page.reset();
+        return std::nullopt;
+    }
+    auto table = escpos::read_code_table(value);
+    if (!table) {
+        return Refusal{table.error(), "printing in ASCII"};
+    }
+    settings.ticket_code_page = table.value();
     return std::nullopt;
 }
 
@@ -348,6 +362,7 @@ constexpr Key kKeys[] = {
     {"output", apply_output},
     {"screen_hours", apply_screen_hours},
     {"languages", apply_languages},
+    {"ticket_code_page", apply_ticket_code_page},
 };
 
 const Key* find_key(std::string_view name) {
@@ -622,6 +637,15 @@ Settings read_settings_file(const std::filesystem::path& file, bool must_exist, 
         log.write(whole_file ? LogLevel::error : LogLevel::warning, "[settings] " + problem);
     }
     return std::move(reading.settings);
+}
+
+std::vector<std::string_view> key_names() {
+    std::vector<std::string_view> names;
+    names.reserve(std::size(kKeys));
+    for (const Key& key : kKeys) {
+        names.push_back(key.name);
+    }
+    return names;
 }
 
 std::string screen_hours_text(const ScreenHours& hours) {

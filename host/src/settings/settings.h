@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/log.h"
+#include "escpos/code_pages.h"
 
 namespace turnora::settings {
 
@@ -47,6 +48,10 @@ struct Settings {
     // The languages the visitor is offered, by their codes in the welcome
     // screen's order, Portuguese ("pt-BR") always first. None: all of them.
     std::optional<std::vector<std::string>> languages;
+    // The code page tickets are printed in and its ESC t number on the
+    // printer ("pc860", Epson's number, or "pc860:19"). None ("ascii"): every
+    // text folded to 7-bit ASCII.
+    std::optional<escpos::CodeTable> ticket_code_page;
 };
 
 // Whether plain http towards this machine is accepted for the server URL
@@ -80,6 +85,9 @@ SettingsReading read_settings(const std::filesystem::path& file, bool must_exist
 // read_settings, writing each problem to `log` as one "[settings] …" line.
 Settings read_settings_file(const std::filesystem::path& file, bool must_exist, BuildKind kind,
                             const LogSink& log);
+
+// Every key of [totem].
+std::vector<std::string_view> key_names();
 
 // The text form of screen_hours, "HH:MM-HH:MM".
 std::string screen_hours_text(const ScreenHours& hours);

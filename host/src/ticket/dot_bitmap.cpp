@@ -32,9 +32,9 @@ void DotBitmap::copy_row(std::size_t from, std::size_t to) {
 std::vector<std::uint8_t> raster_block(const DotBitmap& bitmap) {
     std::vector<std::uint8_t> out;
     out.reserve(11 + bitmap.bits().size() + 1);
-    escpos::align_center(out);
-    escpos::raster_header(out, static_cast<std::uint16_t>(bitmap.row_bytes()),
-                          static_cast<std::uint16_t>(bitmap.height()));
+    command::align_center(out);
+    command::raster_header(out, static_cast<std::uint16_t>(bitmap.row_bytes()),
+                           static_cast<std::uint16_t>(bitmap.height()));
     out.insert(out.end(), bitmap.bits().begin(), bitmap.bits().end());
     return out;
 }

@@ -5,8 +5,11 @@
 #include <span>
 #include <vector>
 
-// The ESC/POS commands a ticket is made of, each named after what it does.
-namespace turnora::ticket::escpos {
+#include "escpos/commands.h"
+
+// The ESC/POS commands a ticket is made of, each named after what it does;
+// their bytes are escpos/commands.h's.
+namespace turnora::ticket::command {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -15,35 +18,43 @@ inline void append(Bytes& out, std::span<const std::uint8_t> bytes) {
 }
 
 inline void init(Bytes& out) {
-    append(out, std::array<std::uint8_t, 2>{0x1B, 0x40});
+    append(out, escpos::kInitialize.bytes());
 }
 inline void align_center(Bytes& out) {
-    append(out, std::array<std::uint8_t, 3>{0x1B, 0x61, 0x01});
+    append(out, escpos::kJustification.with(escpos::justification::centre));
 }
 inline void bold(Bytes& out, bool on) {
-    append(out, std::array<std::uint8_t, 3>{0x1B, 0x45, static_cast<std::uint8_t>(on ? 1 : 0)});
+    append(out, escpos::kEmphasis.with(on ? 1 : 0));
 }
 inline void size_double(Bytes& out) {
-    append(out, std::array<std::uint8_t, 3>{0x1B, 0x21, 0x30});
+    append(out, escpos::kPrintMode.with(escpos::print_mode::double_height |
+                                        escpos::print_mode::double_width));
 }
 inline void size_normal(Bytes& out) {
-    append(out, std::array<std::uint8_t, 3>{0x1B, 0x21, 0x00});
+    append(out, escpos::kPrintMode.with(escpos::print_mode::normal));
+}
+// The code table that bytes from 80h up print from, by the printer's number.
+inline void code_table(Bytes& out, std::uint8_t number) {
+    append(out, escpos::kCodeTable.with(number));
 }
 inline void line_feed(Bytes& out) {
-    out.push_back(0x0A);
+    out.push_back(escpos::kLineFeed);
 }
 // Feeds to the cutting position plus 16 motion units, then cuts fully.
 inline void cut(Bytes& out) {
-    append(out, std::array<std::uint8_t, 4>{0x1D, 0x56, 0x41, 0x10});
+    append(out, escpos::kCut.with(escpos::cut::feed_then_full));
+    out.push_back(16);
 }
 
 // Header of a normal-density raster bit image (GS v 0) of `row_bytes` bytes a
 // row and `rows` rows; both must fit in 16 bits. The packed bits follow it.
 inline void raster_header(Bytes& out, std::uint16_t row_bytes, std::uint16_t rows) {
-    append(out, std::array<std::uint8_t, 8>{
-                    0x1D, 0x76, 0x30, 0x00, static_cast<std::uint8_t>(row_bytes & 0xFF),
-                    static_cast<std::uint8_t>(row_bytes >> 8),
-                    static_cast<std::uint8_t>(rows & 0xFF), static_cast<std::uint8_t>(rows >> 8)});
+    append(out, escpos::kRasterImage.bytes());
+    append(out, std::array<std::uint8_t, 6>{escpos::raster::function, escpos::raster::normal,
+                                            static_cast<std::uint8_t>(row_bytes & 0xFF),
+                                            static_cast<std::uint8_t>(row_bytes >> 8),
+                                            static_cast<std::uint8_t>(rows & 0xFF),
+                                            static_cast<std::uint8_t>(rows >> 8)});
 }
 
-}  // namespace turnora::ticket::escpos
+}  // namespace turnora::ticket::command

@@ -41,6 +41,19 @@ char fold_code_point(char32_t code_point) {
     }
 }
 
+std::string encode_for_printer(std::string_view text, const std::optional<escpos::CodePage>& page) {
+    if (!page) {
+        return fold_to_ascii(text);
+    }
+    std::string out;
+    out.reserve(text.size());
+    utf8::for_each_code_point(text, [&out, &page](char32_t cp) {
+        const std::optional<std::uint8_t> held = escpos::encode(*page, cp);
+        out.push_back(held ? static_cast<char>(*held) : fold_code_point(cp));
+    });
+    return out;
+}
+
 std::string fold_to_ascii(std::string_view text) {
     std::string out;
     out.reserve(text.size());

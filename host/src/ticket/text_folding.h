@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "escpos/code_pages.h"
 
 namespace turnora::ticket {
 
@@ -14,5 +17,11 @@ std::string fold_to_ascii(std::string_view text);
 
 // The byte that one character folds to.
 char fold_code_point(char32_t code_point);
+
+// UTF-8 `text` as the printer's bytes in code page `page`: exactly one byte
+// for each character, the page's byte for every character it holds from 80h
+// up, and the folded byte (fold_code_point) for any other. Without a page,
+// fold_to_ascii. Control characters still give '?'.
+std::string encode_for_printer(std::string_view text, const std::optional<escpos::CodePage>& page);
 
 }  // namespace turnora::ticket

@@ -8,13 +8,14 @@
 #include "ticket/escpos.h"
 #include "ticket/qrcode.h"
 #include "ticket/text_folding.h"
+#include "ticket/ticket_words.h"
 #include "ticket/unicode_case.h"
 
 namespace turnora::ticket {
 
 namespace {
 
-using escpos::Bytes;
+using command::Bytes;
 
 // A line of the normal font holds 48 characters; one of double size, 24.
 constexpr std::size_t kLineColumns = 48;
@@ -29,31 +30,46 @@ constexpr std::string_view kCutMark = "...";
 constexpr std::string_view kUnreadableTime = "--:--";
 constexpr std::string_view kUnreadableDateTime = "--/--/---- --:--";
 
-// `text` as the printer's bytes, one a character, cut to at most `most`
-// characters (the last three of them "...") when longer.
-std::string printable(std::string_view text, std::size_t most) {
-    std::string folded = fold_to_ascii(text);
-    if (folded.size() > most) {
-        folded.resize(most - kCutMark.size());
-        folded += kCutMark;
+// How the texts of one ticket become the printer's bytes.
+class TextEncoder {
+  public:
+    explicit TextEncoder(const std::optional<escpos::CodeTable>& table)
+        : page_(table ? std::optional(table->page) : std::nullopt) {}
+
+    // `text` as the printer's bytes, one a character, cut to at most `most`
+    // characters (the last three of them "...") when longer.
+    [[nodiscard]] std::string printable(std::string_view text, std::size_t most) const {
+        std::string encoded = encode_for_printer(text, page_);
+        if (encoded.size() > most) {
+            encoded.resize(most - kCutMark.size());
+            encoded += kCutMark;
+        }
+        return encoded;
     }
-    return folded;
-}
+    // A short text of the ticket's own.
+    [[nodiscard]] std::string printable(std::string_view text) const {
+        return encode_for_printer(text, page_);
+    }
+
+  private:
+    std::optional<escpos::CodePage> page_;
+};
 
 void append_line(Bytes& out, std::string_view printed) {
     out.insert(out.end(), printed.begin(), printed.end());
-    escpos::line_feed(out);
+    command::line_feed(out);
 }
 
 void append_separator(Bytes& out) {
     out.insert(out.end(), 32, 0x2D);
-    escpos::line_feed(out);
+    command::line_feed(out);
 }
 
 // The QR code of the tracking address with the lines that tell what it is
 // for; without a code (no address, or one too long for a code), the line
 // that asks the visitor to keep the ticket.
-void append_footer(Bytes& out, const model::PrintTicketPayload& payload, const LogSink& log) {
+void append_footer(Bytes& out, const model::PrintTicketPayload& payload, const TicketWords& words,
+                   const TextEncoder& text, const LogSink& log) {
     if (payload.tracking_url) {
         const std::string& url = *payload.tracking_url;
         log("[print_ticket] Generating QR code for URL: " + std::string(logged_part(url)) +
@@ -62,13 +78,13 @@ void append_footer(Bytes& out, const model::PrintTicketPayload& payload, const L
         if (qr) {
             out.insert(out.end(), qr.value().begin(), qr.value().end());
             log("[print_ticket] QR code data added to print buffer");
-            append_line(out, "Escaneie para acompanhar");
-            append_line(out, "sua posicao na fila");
+            append_line(out, text.printable(words.scan_to_follow));
+            append_line(out, text.printable(words.your_place));
             return;
         }
         log.warning("[print_ticket] Failed to generate QR code: " + qr.error());
     }
-    append_line(out, "Guarde este ticket");
+    append_line(out, text.printable(words.keep_ticket));
 }
 
 }  // namespace
@@ -79,7 +95,10 @@ bool is_priority_ticket(const model::PrintTicketPayload& payload) {
 
 std::vector<std::uint8_t> compose_ticket_bytes(
     const model::PrintTicketPayload& payload,
-    const std::optional<std::vector<std::uint8_t>>& logo_block, const LogSink& log) {
+    const std::optional<std::vector<std::uint8_t>>& logo_block, const LogSink& log,
+    const std::optional<escpos::CodeTable>& code_table) {
+    const TicketWords& words = ticket_words(payload.language.value_or(VisitorLanguage::portuguese));
+    const TextEncoder text(code_table);
     const std::optional<LocalDateTime> issued = parse_created_at(payload.created_at);
     const std::string time = issued ? format_time(*issued) : std::string(kUnreadableTime);
     const std::string date_time =
@@ -87,31 +106,36 @@ std::vector<std::uint8_t> compose_ticket_bytes(
 
     Bytes out;
     out.reserve(256 + (logo_block ? logo_block->size() : 0) + (payload.tracking_url ? 12000 : 0));
-    escpos::init(out);
-    escpos::align_center(out);
+    command::init(out);
+    if (code_table) {
+        command::code_table(out, code_table->number);
+    }
+    command::align_center(out);
     if (logo_block) {
         out.insert(out.end(), logo_block->begin(), logo_block->end());
-        escpos::line_feed(out);
+        command::line_feed(out);
     }
-    append_line(out, printable(payload.unit_name, kMostNameChars));
+    append_line(out, text.printable(payload.unit_name, kMostNameChars));
     append_separator(out);
-    escpos::bold(out, true);
-    append_line(out, is_priority_ticket(payload)
-                         ? "* " + printable(to_upper_full(payload.priority_name), kMostNameChars)
-                         : std::string("SENHA"));
-    escpos::bold(out, false);
-    escpos::size_double(out);
-    append_line(out, printable(payload.ticket_label, kMostLabelChars));
-    escpos::size_normal(out);
-    append_line(out, printable(payload.service_name, kMostNameChars) +
-                         printable(" - emitida as " + time, kLineColumns));
-    append_line(out, printable("Nº " + std::to_string(payload.ticket_number) + " - " + date_time,
-                               kLineColumns));
+    command::bold(out, true);
+    append_line(out,
+                is_priority_ticket(payload)
+                    ? "* " + text.printable(to_upper_full(payload.priority_name), kMostNameChars)
+                    : text.printable(words.headline));
+    command::bold(out, false);
+    command::size_double(out);
+    append_line(out, text.printable(payload.ticket_label, kMostLabelChars));
+    command::size_normal(out);
+    append_line(out, text.printable(payload.service_name, kMostNameChars) +
+                         text.printable(std::string(words.issued_at) + time, kLineColumns));
+    append_line(out, text.printable(std::string(words.number) +
+                                        std::to_string(payload.ticket_number) + " - " + date_time,
+                                    kLineColumns));
     append_separator(out);
-    escpos::line_feed(out);
-    append_footer(out, payload, log);
-    escpos::line_feed(out);
-    escpos::cut(out);
+    command::line_feed(out);
+    append_footer(out, payload, words, text, log);
+    command::line_feed(out);
+    command::cut(out);
     return out;
 }
 

@@ -28,7 +28,8 @@ std::string outcome(const Result<Json>& result) {
 constexpr const char* kFullPayload = R"({"printer_name": "EPSON TM-T20", "ticket_id": 41,
     "ticket_number": 7, "ticket_label": "P007", "service_name": "Caixa", "service_color": "#1E88E5",
     "priority_name": "Preferencial", "unit_name": "Unidade Centro", "workspace_name": "Recepção",
-    "created_at": "2024-05-01T14:05:09Z", "tracking_url": "https://fila.example/t/41"})";
+    "created_at": "2024-05-01T14:05:09Z", "tracking_url": "https://fila.example/t/41",
+    "language": "es"})";
 
 // A payload with every required field, then `extra` members appended.
 std::string payload_with(const std::string& extra) {
@@ -238,21 +239,43 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"array of 11", "print_ticket",
              print_args(R"([null, 1, 2, "A001", "S", null, "Comum", "U", "W", "c", null])"),
              kOkPrint},
+        Case{"array of 12, the last a language", "print_ticket",
+             print_args(R"([null, 1, 2, "A001", "S", null, "Comum", "U", "W", "c", null, "en"])"),
+             kOkPrint},
         Case{"array of 3", "print_ticket", print_args(R"([null, 1, 2])"),
              std::string(kBadPayload) +
-                 "invalid length 3, expected struct PrintTicketPayload with 11 elements"},
+                 "invalid length 3, expected struct PrintTicketPayload with 12 elements"},
         Case{"array short of an optional", "print_ticket",
              print_args(R"([null, 1, 2, "A001", "S", null, "Comum", "U", "W", "c"])"),
              std::string(kBadPayload) +
-                 "invalid length 10, expected struct PrintTicketPayload with 11 elements"},
-        Case{"array of 12", "print_ticket",
+                 "invalid length 10, expected struct PrintTicketPayload with 12 elements"},
+        Case{"array of 12 with a number for a language", "print_ticket",
              print_args(R"([null, 1, 2, "A001", "S", null, "Comum", "U", "W", "c", null, 0])"),
-             std::string(kBadPayload) + "invalid length 12, expected fewer elements in array"},
+             std::string(kBadPayload) + "invalid type: integer `0`, expected a language code"},
+        Case{
+            "array of 13", "print_ticket",
+            print_args(R"([null, 1, 2, "A001", "S", null, "Comum", "U", "W", "c", null, "es", 0])"),
+            std::string(kBadPayload) + "invalid length 13, expected fewer elements in array"},
         Case{"array element type first", "print_ticket", print_args(R"([null, "1"])"),
              std::string(kBadPayload) + R"(invalid type: string "1", expected u64)"},
         Case{"empty array", "print_ticket", print_args("[]"),
              std::string(kBadPayload) +
-                 "invalid length 0, expected struct PrintTicketPayload with 11 elements"},
+                 "invalid length 0, expected struct PrintTicketPayload with 12 elements"},
+        // the visitor's language
+        Case{"language null", "print_ticket", print_args(payload_with(R"("language": null)")),
+             kOkPrint},
+        Case{"language in capitals", "print_ticket",
+             print_args(payload_with(R"("language": "PT-br")")), kOkPrint},
+        Case{
+            "language not offered", "print_ticket", print_args(payload_with(R"("language": "fr")")),
+            std::string(kBadPayload) + "unknown variant `fr`, expected one of `pt-BR`, `es`, `en`"},
+        Case{
+            "Portuguese without its region", "print_ticket",
+            print_args(payload_with(R"("language": "pt")")),
+            std::string(kBadPayload) + "unknown variant `pt`, expected one of `pt-BR`, `es`, `en`"},
+        Case{"language as a list", "print_ticket",
+             print_args(payload_with(R"("language": ["es"])")),
+             std::string(kBadPayload) + "invalid type: sequence, expected a language code"},
         // other payload values
         Case{"payload null", "print_ticket", print_args("null"),
              std::string(kBadPayload) + "invalid type: null, expected struct PrintTicketPayload"},
@@ -337,7 +360,8 @@ TEST(Dispatch, PrintsTheDecodedPayload) {
               "ticket_id: 41, ticket_number: 7, ticket_label: \"P007\", service_name: \"Caixa\", "
               "service_color: Some(\"#1E88E5\"), priority_name: \"Preferencial\", unit_name: "
               "\"Unidade Centro\", workspace_name: \"Recepção\", created_at: "
-              "\"2024-05-01T14:05:09Z\", tracking_url: Some(\"https://fila.example/t/41\") }");
+              "\"2024-05-01T14:05:09Z\", tracking_url: Some(\"https://fila.example/t/41\"), "
+              "language: Some(\"es\") }");
 
     RecordingServices from_array;
     ASSERT_TRUE(dispatch("print_ticket",

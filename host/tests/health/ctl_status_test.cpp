@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -176,6 +177,30 @@ TEST_F(CtlStatus, WritesTheExpositionAtomicallyToAFile) {
     EXPECT_EQ(ctl("--json --prometheus").status, 2);
     EXPECT_EQ(ctl("-o").status, 2);
     EXPECT_EQ(ctl("--prometheus -o /nonexistent/folder/x.prom").status, 2);
+}
+
+TEST_F(CtlStatus, StateDirReadsAnotherKiosksFolder) {
+    // As the metrics service runs it: as root, for the kiosk user's folder,
+    // whatever its own XDG_STATE_HOME says.
+    write_record(kServing);
+    kiosk_runs();
+    const fs::path empty = state_home_ / "empty";
+    fs::create_directories(empty);
+    const CtlRun elsewhere = ctl("--state-dir '" + empty.string() + "'");
+    EXPECT_EQ(elsewhere.status, 3);
+    EXPECT_EQ(elsewhere.out, "Turnora Totem: not running\n");
+
+    const fs::path prom = state_home_ / "turnora_totem.prom";
+    const CtlRun here =
+        ctl("--prometheus --state-dir '" + folder_.string() + "' -o '" + prom.string() + "'");
+    EXPECT_EQ(here.status, 0) << here.out;
+    std::ifstream in(prom);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\nturnora_totem_up 1\n"), std::string::npos) << text;
+
+    EXPECT_EQ(ctl("--state-dir").status, 2);
+    EXPECT_EQ(ctl("--state-dir ''").status, 2);
+    EXPECT_EQ(ctl("--state-dir a --state-dir b").status, 2);
 }
 
 }  // namespace

@@ -50,6 +50,9 @@ row '' 0 '^usage: turnora-ctl ticket' '' -- "$ctl" ticket --help
 row '' 2 '' '^turnora-ctl: unknown command frobnicate' -- "$ctl" frobnicate
 row '' 2 '' '^usage: turnora-ctl' -- "$ctl"
 row '' 2 '' '^usage: turnora-ctl ticket' -- "$ctl" ticket --frobnicate
+row '' 0 '^usage: turnora-ctl test-page' '' -- "$ctl" test-page --help
+row '' 2 '' '^usage: turnora-ctl test-page' -- "$ctl" test-page --frobnicate
+row '' 2 '' '^usage: turnora-ctl test-page' -- "$ctl" test-page Recibo Balcao
 row '' 0 '^usage: turnora-devserver' '' -- "$devserver" --help
 row '' 0 "^turnora-devserver $v\$" '' -- "$devserver" --version
 row '' 2 '' 'unknown option --frobnicate' -- "$devserver" --frobnicate

@@ -9,22 +9,27 @@ namespace turnora::model {
 namespace {
 
 TEST(Describe, RendersEveryFieldInOrder) {
-    const PrintTicketPayload full{"Epson",      1,       2,   "A001", "Caixa",
-                                  std::nullopt, "Comum", "U", "W",    "2024-05-01T14:05:09Z",
-                                  "https://x"};
-    EXPECT_EQ(describe(full),
-              "PrintTicketPayload { printer_name: Some(\"Epson\"), ticket_id: 1, ticket_number: 2, "
-              "ticket_label: \"A001\", service_name: \"Caixa\", service_color: None, "
-              "priority_name: \"Comum\", unit_name: \"U\", workspace_name: \"W\", created_at: "
-              "\"2024-05-01T14:05:09Z\", tracking_url: Some(\"https://x\") }");
+    const PrintTicketPayload full{"Epson",     1,
+                                  2,           "A001",
+                                  "Caixa",     std::nullopt,
+                                  "Comum",     "U",
+                                  "W",         "2024-05-01T14:05:09Z",
+                                  "https://x", VisitorLanguage::spanish};
+    EXPECT_EQ(
+        describe(full),
+        "PrintTicketPayload { printer_name: Some(\"Epson\"), ticket_id: 1, ticket_number: 2, "
+        "ticket_label: \"A001\", service_name: \"Caixa\", service_color: None, "
+        "priority_name: \"Comum\", unit_name: \"U\", workspace_name: \"W\", created_at: "
+        "\"2024-05-01T14:05:09Z\", tracking_url: Some(\"https://x\"), language: Some(\"es\") }");
 
     const PrintTicketPayload sparse{
-        std::nullopt, 0, 18446744073709551615ULL, "", "", "#fff", "", "", "", "", std::nullopt};
+        std::nullopt, 0,           18446744073709551615ULL, "", "", "#fff", "", "", "", "",
+        std::nullopt, std::nullopt};
     EXPECT_EQ(describe(sparse),
               "PrintTicketPayload { printer_name: None, ticket_id: 0, ticket_number: "
               "18446744073709551615, ticket_label: \"\", service_name: \"\", service_color: "
               "Some(\"#fff\"), priority_name: \"\", unit_name: \"\", workspace_name: \"\", "
-              "created_at: \"\", tracking_url: None }");
+              "created_at: \"\", tracking_url: None, language: None }");
 }
 
 TEST(Describe, CutsEachLongTextAndSaysSo) {
@@ -42,7 +47,7 @@ TEST(Describe, CutsEachLongTextAndSaysSo) {
     EXPECT_NE(line.find("unit_name: \"" + std::string(255, 'u') + "\"…(truncated, 257 bytes), "),
               std::string::npos);
     // Exactly at the limit the text is whole.
-    EXPECT_NE(line.find("tracking_url: Some(\"" + std::string(256, 'h') + "\") }"),
+    EXPECT_NE(line.find("tracking_url: Some(\"" + std::string(256, 'h') + "\"), language: None }"),
               std::string::npos);
     // The cut is made before quoting: 256 quotes are shown, each escaped.
     std::string escaped_quotes;

@@ -65,45 +65,64 @@ TEST_F(CupsPrinting, RawJobThatTheSchedulerTakesOrRefuses) {
 
 // A ticket is printed once the scheduler has finished its job; one it ends
 // otherwise, or has not finished in time, fails. A job given up on is
-// cancelled when something else keeps the printer from printing (it would
-// print later for nobody), and left as the sign of a printer that takes no
-// work when nothing else tells.
+// cancelled (it would print later for nobody); when nothing else tells why
+// the printer took nothing, a printer check that prints nothing (ESC @) waits
+// in its place, once.
 TEST_F(CupsPrinting, ATicketPrintsOnceItsJobIsFinished) {
+    const std::string check = "Balcao Turnora Printer Check 2";
     struct Case {
         const char* what;
         JobLookup lookup;
         int printer_state;  // IPP printer-state when the job is given up on
+        std::vector<UnfinishedJob> left;
         std::string failure;
         std::vector<int> cancelled;
+        Lines jobs;
     };
     const std::vector<Case> cases{
-        {"finished", {JobLookup::Outcome::found, 9}, 3, "", {}},
-        {"forgotten by the scheduler", {JobLookup::Outcome::unknown, 0}, 3, "", {}},
+        {"finished", {JobLookup::Outcome::found, 9}, 3, {}, "", {}, {}},
+        {"forgotten by the scheduler", {JobLookup::Outcome::unknown, 0}, 3, {}, "", {}, {}},
         {"aborted",
          {JobLookup::Outcome::found, 8},
          3,
+         {},
          "Erro ao imprimir: o trabalho 12 em Balcao terminou sem imprimir (aborted)",
+         {},
          {}},
         {"cancelled",
          {JobLookup::Outcome::found, 7},
          3,
+         {},
          "Erro ao imprimir: o trabalho 12 em Balcao terminou sem imprimir (canceled)",
+         {},
          {}},
         {"pending in a stopped queue",
          {JobLookup::Outcome::found, 3},
          5,
+         {},
          "Erro ao imprimir: a impressora Balcao não recebeu a senha em 1 s",
-         {12}},
+         {12},
+         {}},
         {"processing for a printer that takes nothing",
          {JobLookup::Outcome::found, 5},
          4,
+         {},
          "Erro ao imprimir: a impressora Balcao não recebeu a senha em 1 s",
+         {12},
+         {check}},
+        {"behind a printer check already waiting",
+         {JobLookup::Outcome::found, 3},
+         4,
+         {{11, 5, 9s, "Turnora Printer Check"}},
+         "Erro ao imprimir: a impressora Balcao não recebeu a senha em 1 s",
+         {12},
          {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         scheduler->lookup = c.lookup;
         scheduler->state.printer_state = c.printer_state;
+        scheduler->unfinished = c.left;
         scheduler->cancelled.clear();
         log.clear();
         CupsPrintSystem system(scheduler, runner, {.reach = 300ms});
@@ -116,10 +135,14 @@ TEST_F(CupsPrinting, ATicketPrintsOnceItsJobIsFinished) {
             EXPECT_EQ(printed.error(), c.failure);
         }
         EXPECT_EQ(scheduler->cancelled, c.cancelled);
+        scheduler->jobs.erase(scheduler->jobs.begin());  // the ticket itself
+        EXPECT_EQ(scheduler->jobs, c.jobs);
+        scheduler->jobs.clear();
     }
     EXPECT_EQ(log.back(),
-              "[print_ticket] job 12 on Balcao not printed in time; left in its queue, the one "
-              "sign that the printer takes no work (it prints once the printer does)");
+              "[print_ticket] job 12 on Balcao not printed in time and cancelled, so that it does "
+              "not print later for nobody; a printer check that prints nothing waits in its place "
+              "until the printer takes work again");
 }
 
 // The status counts every job on the queue, whoever sent it: one not finished
@@ -144,13 +167,28 @@ TEST_F(CupsPrinting, StatusFromTheQueueItsJobsAndItsPrinter) {
     EXPECT_EQ(status(), Lines{"offline"});
 
     ports->opened.clear();
-    scheduler->unfinished = std::vector<UnfinishedJob>{{7, 5, 1s}};
+    scheduler->unfinished = std::vector<UnfinishedJob>{{7, 5, 1s, "Turnora Ticket"}};
     EXPECT_EQ(status(), Lines{}) << "a job under way is no sign yet";
     EXPECT_TRUE(ports->opened.empty()) << "the printer is not asked while it prints";
-    scheduler->unfinished = std::vector<UnfinishedJob>{{7, 5, 5s}};
+    scheduler->unfinished = std::vector<UnfinishedJob>{{7, 5, 5s, "Turnora Ticket"}};
     EXPECT_EQ(status(), (Lines{"jobs-waiting", "offline"}));
-    scheduler->unfinished = std::vector<UnfinishedJob>{{7, 5, 5s}, {8, 3, 0s}};
+    scheduler->unfinished =
+        std::vector<UnfinishedJob>{{7, 5, 5s, "Turnora Ticket"}, {8, 3, 0s, "Turnora Ticket"}};
     EXPECT_EQ(status(), Lines{"jobs-waiting"});
+
+    // A printer check waits from its first second. It ends once the printer
+    // answers with nothing wrong, not while it accepts a connection and
+    // keeps silent (it may not be reading at all).
+    ports->opened.clear();
+    ports->refuse_open.clear();
+    scheduler->unfinished = std::vector<UnfinishedJob>{{9, 5, 0s, "Turnora Printer Check"}};
+    EXPECT_EQ(status(), Lines{"jobs-waiting"});
+    EXPECT_TRUE(scheduler->cancelled.empty());
+    ports->answers["tcp://192.0.2.10:9100"] = {0x12, 0x12, 0x12};
+    EXPECT_EQ(status(), Lines{});
+    EXPECT_EQ(scheduler->cancelled, std::vector<int>{9});
+    scheduler->cancelled.clear();
+    ports->answers.clear();
 
     // A stopped queue is reason enough; its printer is not asked.
     ports->opened.clear();

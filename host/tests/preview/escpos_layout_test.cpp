@@ -161,9 +161,13 @@ TEST(InterpretEscpos, ReadsTheCommandsTheKioskSendsAndStepsOverTheRest) {
          {"text left \"A\""},
          "unknown command 1B 7A skipped"},
         {"known ESC command with parameter",
+         Bytes{0x1B, 0x4D, 0x01} + text("A\n"),
+         {"text left \"A\""},
+         "ESC command 1B 4D 01 is not shown"},
+        {"code table the preview does not know",
          Bytes{0x1B, 0x74, 0x05} + text("A\n"),
          {"text left \"A\""},
-         "ESC command 1B 74 05 is not shown"},
+         "ESC t 5 selects a code table the preview does not know"},
         {"printer's own QR command stepped over",
          Bytes{0x1D, 0x28, 0x6B, 0x03, 0x00, 0x31, 0x43, 0x05} + text("A\n"),
          {"text left \"A\""},
@@ -206,6 +210,56 @@ TEST(InterpretEscpos, ReadsTheCommandsTheKioskSendsAndStepsOverTheRest) {
                 << layout.notes.front().text;
         }
     }
+}
+
+// Bytes from 80h up in the code table ESC t selected, from the code pages'
+// published tables: "Ação, Nº" and "¿Año?" in each.
+TEST(InterpretEscpos, ReadsTheSelectedCodePage) {
+    const escpos::CodeTable pc860_as_19{escpos::CodePage::pc860, 19};
+    const struct {
+        const char* name;
+        Bytes bytes;
+        std::optional<escpos::CodeTable> kiosk_table;
+        std::string text;  // the line printed
+        std::string note;  // a part of the one expected note; empty: no note
+    } cases[] = {
+        {"PC850 under Epson's 2",
+         Bytes{0x1B, 0x74, 0x02, 'A', 0x87, 0xC6, 'o', ',', ' ', 'N', 0xA7, 0x0A}, std::nullopt,
+         "Ação, Nº", ""},
+        {"PC860 under Epson's 3",
+         Bytes{0x1B, 0x74, 0x03, 'A', 0x87, 0x84, 'o', ',', ' ', 'N', 0xA7, 0x0A}, std::nullopt,
+         "Ação, Nº", ""},
+        {"WPC1252 under Epson's 16",
+         Bytes{0x1B, 0x74, 0x10, 'A', 0xE7, 0xE3, 'o', ',', ' ', 'N', 0xBA, 0x0A}, std::nullopt,
+         "Ação, Nº", ""},
+        {"PC860 under the kiosk's own number",
+         Bytes{0x1B, 0x74, 0x13, 0xA8, 'A', 0xA4, 'o', '?', 0x0A}, pc860_as_19, "¿Año?", ""},
+        {"Epson's numbers still read beside the kiosk's",
+         Bytes{0x1B, 0x74, 0x02, 0xA8, 'A', 0xA4, 'o', '?', 0x0A}, pc860_as_19, "¿Año?", ""},
+        {"no table chosen", Bytes{'A', 0x87, 0x0A}, std::nullopt, "A?", "87 is outside 7-bit"},
+        {"ESC @ goes back to table 0", Bytes{0x1B, 0x74, 0x03, 0x1B, 0x40, 'A', 0x87, 0x0A},
+         std::nullopt, "A?", "87 is outside 7-bit"},
+        {"byte undefined in WPC1252", Bytes{0x1B, 0x74, 0x10, 'A', 0x81, 0x0A}, std::nullopt, "A?",
+         "byte 81 has no character in code page wpc1252"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TicketLayout layout = interpret_escpos(c.bytes, c.kiosk_table);
+        EXPECT_EQ(dump(layout), std::vector<std::string>{"text left \"" + c.text + "\""});
+        if (c.note.empty()) {
+            EXPECT_TRUE(layout.notes.empty()) << layout.notes.front().text;
+        } else {
+            ASSERT_EQ(layout.notes.size(), 1U);
+            EXPECT_NE(layout.notes.front().text.find(c.note), std::string::npos)
+                << layout.notes.front().text;
+        }
+    }
+    // A character takes one cell whatever its length in UTF-8: 50 of them wrap at 48.
+    const TicketLayout wrapped =
+        interpret_escpos(Bytes{0x1B, 0x74, 0x03} + Bytes(50, 0x87) + Bytes{0x0A});
+    ASSERT_EQ(wrapped.blocks.size(), 2U);
+    EXPECT_EQ(std::get<TextLine>(wrapped.blocks[0]).width_dots(), kPrintableDots);
+    EXPECT_EQ(std::get<TextLine>(wrapped.blocks[1]).width_dots(), 2 * kFontWidthDots);
 }
 
 TEST(InterpretEscpos, KeepsAnOrdinaryTicketWhole) {

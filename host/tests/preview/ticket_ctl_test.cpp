@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/app_handle.h"
+#include "escpos/code_pages.h"
 #include "model/print_ticket_payload.h"
 #include "printing/logo_lookup.h"
 #include "printing/printing_service.h"
@@ -53,11 +54,11 @@ model::PrintTicketPayload payload() {
 
 // What `print_ticket` composes for the payload in the tool's place: the same
 // working directory, and the tool's own install folders for the logo search.
-Bytes composed_by_print_ticket() {
+Bytes composed_by_print_ticket(const std::optional<escpos::CodeTable>& code_table = std::nullopt) {
     const fs::path tool_dir = fs::path(TURNORA_CTL).parent_path();
     const AppHandle app(tool_dir.parent_path() / "share/turnora-totem", tool_dir);
-    return printing::build_ticket_bytes(payload(), printing::logo_candidates(app),
-                                        [](std::string_view) {});
+    return printing::build_ticket_bytes(
+        payload(), printing::logo_candidates(app), [](std::string_view) {}, code_table);
 }
 
 Bytes read_bytes(const fs::path& path) {
@@ -205,6 +206,51 @@ TEST_F(TicketCommand, WritesExactlyTheBytesPrintTicketComposes) {
     EXPECT_EQ(to_stdout.out, std::string(expected.begin(), expected.end()));
 }
 
+// A code page from the command line, with the number a printer selects it
+// by: the bytes print_ticket sends with that setting, and a preview that
+// reads the number as that page only when told.
+TEST_F(TicketCommand, ComposesAndDrawsInACodePageOfTheCommandLine) {
+    const escpos::CodeTable pc860_as_19{escpos::CodePage::pc860, 19};
+    const fs::path in = write("payload.json", kPayload);
+    const fs::path bin = dir_ / "ticket.bin";
+    const CtlRun run = ctl({"--code-page", "pc860:19", in.string(), "-o", bin.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Bytes bytes = read_bytes(bin);
+    EXPECT_EQ(bytes, composed_by_print_ticket(pc860_as_19));
+    ASSERT_GT(bytes.size(), 5U);
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 5), (Bytes{0x1B, 0x40, 0x1B, 0x74, 0x13}));
+
+    const CtlRun told =
+        ctl({bin.string(), "--code-page", "PC860:19", "-o", (dir_ / "told.png").string()});
+    EXPECT_EQ(told.status, 0) << told.err;
+    EXPECT_EQ(told.err.find("preview:"), std::string::npos) << told.err;
+    // Read as text, the accents are there.
+    const CtlRun read =
+        ctl({bin.string(), "--code-page", "pc860:19", "-o", (dir_ / "told.txt").string()});
+    EXPECT_EQ(read.status, 0) << read.err;
+    const std::string text = read_text(dir_ / "told.txt");
+    for (const char* line : {"Unidade Centro\n", "\n* PRIORITÁRIO\n", "\nP007\n",
+                             "\nEmissão de RG - emitida às 14:05\n", "\nNº 7 - 01/05/2024 14:05\n",
+                             "\nEscaneie para acompanhar\nsua posição na fila\n\n[cut]\n"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in " << text;
+    }
+    EXPECT_NE(text.find("[image "), std::string::npos) << "the QR code";
+
+    const CtlRun untold = ctl({bin.string(), "-o", (dir_ / "untold.png").string()});
+    EXPECT_EQ(untold.status, 0) << untold.err;
+    EXPECT_NE(untold.err.find("ESC t 19 selects a code table the preview does not know"),
+              std::string::npos)
+        << untold.err;
+
+    const CtlRun wrong = ctl({"--code-page", "cp437", in.string(), "-o", bin.string() + "2"});
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_NE(wrong.err.find("--code-page: \"cp437\" is not one of ascii, pc850, pc860 or "
+                             "wpc1252"),
+              std::string::npos)
+        << wrong.err;
+    EXPECT_FALSE(fs::exists(bin.string() + "2"));
+}
+
 TEST_F(TicketCommand, FindsTheLogoWherePrintTicketFindsIt) {
     fs::create_directories(dir_ / "icons");
     fs::copy_file(TURNORA_LOGO, dir_ / "icons/logo.png");
@@ -302,7 +348,7 @@ TEST_F(TicketCommand, RefusesAPayloadWithTheBridgesWords) {
              Case{R"({"ticket_number": 1})", "missing field `ticket_id`"},
              Case{R"({"ticket_id": -1})", "invalid value: integer `-1`, expected u64"},
              Case{"[null, 1, 2]",
-                  "invalid length 3, expected struct PrintTicketPayload with 11 elements"},
+                  "invalid length 3, expected struct PrintTicketPayload with 12 elements"},
              Case{R"("x")", R"(invalid type: string "x", expected struct PrintTicketPayload)"},
          }) {
         SCOPED_TRACE(c.payload);

@@ -45,6 +45,14 @@ expect 1 $'Desligada: indisponível (offline)\nA impressora Desligada não respo
   -- printer-status Desligada
 lpadmin -x Desligada
 
+# A printer check that a kiosk left in place of a ticket the printer did not
+# take (on a USB printer switched off, which nothing can ask) is seen at once.
+lpadmin -p Apagada -E -v 'usb://EPSON/TM-T20?serial=turnora-ctl-test'
+printf '\033@' | lp -d Apagada -o raw -t 'Turnora Printer Check' >/dev/null
+expect 1 $'Apagada: indisponível (jobs-waiting)\nA impressora Apagada não recebe o que lhe foi enviado: verifique se está ligada, conectada e com papel.' \
+  -- printer-status Apagada
+lpadmin -x Apagada
+
 # A state that changed is logged once.
 diagnostics=$("$ctl" printer-status Inexistente 2>&1 >/dev/null)
 if [ "$diagnostics" != "[get_printer_status] Inexistente: unavailable (unknown-printer)" ]; then

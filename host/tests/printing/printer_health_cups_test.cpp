@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <numeric>
 #include <string>
@@ -318,6 +319,66 @@ TEST_F(PrinterHealth, APrinterSwitchedOffBehindItsQueue) {
     ASSERT_TRUE(wait_for(capture));
     eventually(PrinterState::ready, {});
     admin("lpadmin", {"-x", "Desligada"});
+}
+
+// A receipt printer switched off behind a USB queue: nothing can ask it, and
+// its queue looks well. The first ticket fails within its bound; it is
+// cancelled and a printer check that prints nothing waits in its place, so
+// that this kiosk and any other reader of the queue see at once that the
+// printer takes no work. Once the printer is back (here: the queue sent to a
+// printer that prints) the check is taken and the printer is ready again,
+// and the ticket given up on never prints.
+TEST_F(PrinterHealth, APrinterSwitchedOffBehindAQueueNothingCanAsk) {
+    admin("lpadmin", {"-p", "Apagada", "-E", "-v", "usb://EPSON/TM-T20?serial=turnora-test"});
+    auto scheduler = std::make_shared<platform::LibcupsScheduler>();
+    const LogSink collect = [this](std::string_view line) { log.emplace_back(line); };
+    const auto cups = [&] {
+        return std::make_shared<platform::CupsPrintSystem>(
+            scheduler, platform::make_native_process_runner(),
+            platform::CupsBounds{.reach = 2s, .waiting_after = 1s}, nullptr,
+            std::make_shared<platform::PosixDirectPorts>());
+    };
+    TempFolder folder;
+    const PrintingService kiosk(
+        collect, cups(), {}, [&] { return folder.path(); },
+        std::make_shared<model::NoHealthRecord>());
+    const PrintingService another_reader(
+        collect, cups(), {}, [&] { return folder.path(); },
+        std::make_shared<model::NoHealthRecord>());
+    const auto status = [&] { return another_reader.get_printer_status(std::string("Apagada")); };
+    EXPECT_EQ(status().state, PrinterState::ready) << "nothing tells yet";
+
+    model::PrintTicketPayload payload;
+    payload.printer_name = "Apagada";
+    payload.ticket_id = 61;
+    payload.ticket_label = "A061";
+    const Status printed = kiosk.print_ticket(payload);
+    ASSERT_FALSE(printed.is_ok());
+    EXPECT_EQ(printed.error(), "Erro ao imprimir: a impressora Apagada não recebeu a senha em 2 s");
+    const auto left = scheduler->unfinished_jobs("Apagada", 2s);
+    ASSERT_TRUE(left);
+    ASSERT_EQ(left->size(), 1U);
+    EXPECT_EQ(left->front().name, "Turnora Printer Check");
+    const model::PrinterStatus seen = status();
+    EXPECT_EQ(seen.state, PrinterState::unavailable);
+    EXPECT_EQ(seen.reasons, Lines{"jobs-waiting"});
+
+    const auto capture = next_capture("Rede");
+    admin("lpadmin",
+          {"-p", "Apagada", "-v", "socket://127.0.0.1:" + testing::printer_port("Rede")});
+    const auto give_up = std::chrono::steady_clock::now() + 60s;
+    while (status().state != PrinterState::ready && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(250ms);
+    }
+    EXPECT_EQ(status().state, PrinterState::ready);
+    // The check itself may have reached the printer (ESC @ alone), or have
+    // been cancelled once the printer answered; the ticket never does.
+    std::this_thread::sleep_for(2s);
+    if (std::filesystem::exists(capture)) {
+        EXPECT_EQ(read_bytes(capture), (std::vector<std::uint8_t>{0x1B, 0x40}));
+        EXPECT_FALSE(std::filesystem::exists(next_capture("Rede"))) << "nothing else printed";
+    }
+    admin("lpadmin", {"-x", "Apagada"});
 }
 
 }  // namespace

@@ -64,6 +64,12 @@ case_ "a named file that is missing" \
   -- check-config @CONF == 1 '@CONF: cannot be read: No such file or directory; starting with the defaults'
 case_ "wrong usage" "$main" \
   -- check-config @CONF @CONF == 2 "$("$ctl" check-config --help)"
+case_ "the tickets' code page with Epson's number" "$main" 'totem.conf.d/50-site.conf=[totem]\nticket_code_page = pc860\n' \
+  -- config-value ticket_code_page @CONF == 0 'pc860:3'
+case_ "...with the printer's own number" "$main" 'totem.conf.d/50-site.conf=[totem]\nticket_code_page = WPC1252:32\n' \
+  -- config-value ticket_code_page @CONF == 0 'wpc1252:32'
+case_ "...and ascii when none is set" "$main" \
+  -- config-value ticket_code_page @CONF == 0 'ascii'
 case_ "an unknown key asked for" "$main" \
   -- config-value colour @CONF == 2 "turnora-ctl: unknown key colour
 $("$ctl" config-value --help)"

@@ -241,6 +241,54 @@ TEST(Settings, OffersPortugueseAndTheLanguagesNamedInTheWelcomeScreensOrder) {
     }
 }
 
+TEST(Settings, TicketCodePageNamesAPageAndItsNumberOnThePrinter) {
+    using escpos::CodePage;
+    using escpos::CodeTable;
+    struct CodePageCase {
+        const char* value;
+        std::optional<CodeTable> table;
+        std::vector<std::string> problems;
+    };
+    const std::string otherwise =
+        " is not one of ascii, pc850, pc860 or wpc1252 (a code page may be followed by its ESC t "
+        "number: pc860:3); printing in ASCII";
+    const CodePageCase cases[] = {
+        {"ascii", std::nullopt, {}},
+        {"", std::nullopt, {}},
+        {"pc850", CodeTable{CodePage::pc850, 2}, {}},
+        {"pc860", CodeTable{CodePage::pc860, 3}, {}},
+        {"wpc1252", CodeTable{CodePage::wpc1252, 16}, {}},
+        {"PC860", CodeTable{CodePage::pc860, 3}, {}},
+        {"pc860:19", CodeTable{CodePage::pc860, 19}, {}},
+        {"wpc1252:0", CodeTable{CodePage::wpc1252, 0}, {}},
+        {"\"pc850:255\"", CodeTable{CodePage::pc850, 255}, {}},
+        {"cp1252", std::nullopt, {"t.conf:2: ticket_code_page: \"cp1252\"" + otherwise}},
+        {"ascii:3", std::nullopt, {"t.conf:2: ticket_code_page: \"ascii:3\"" + otherwise}},
+        {"pc860:256",
+         std::nullopt,
+         {"t.conf:2: ticket_code_page: \"pc860:256\": the ESC t number after the colon must be "
+          "0 to 255; printing in ASCII"}},
+        {"pc860:",
+         std::nullopt,
+         {"t.conf:2: ticket_code_page: \"pc860:\": the ESC t number after the colon must be 0 "
+          "to 255; printing in ASCII"}},
+        {"pc860:-1",
+         std::nullopt,
+         {"t.conf:2: ticket_code_page: \"pc860:-1\": the ESC t number after the colon must be "
+          "0 to 255; printing in ASCII"}},
+    };
+    for (const CodePageCase& c : cases) {
+        SCOPED_TRACE(c.value);
+        const SettingsReading reading = read_settings_text(
+            std::string("[totem]\nticket_code_page = ") + c.value + "\n", "t.conf", Kind::release);
+        EXPECT_EQ(reading.settings.ticket_code_page, c.table);
+        EXPECT_EQ(reading.problems, c.problems);
+    }
+    // As turnora-ctl config-value writes it back.
+    EXPECT_EQ(escpos::code_table_text(CodeTable{CodePage::pc860, 3}), "pc860:3");
+    EXPECT_EQ(escpos::code_table_text(std::nullopt), "ascii");
+}
+
 TEST(Settings, ScreenKeysTakeOnlyWhatTheSessionCanApply) {
     struct ScreenCase {
         const char* value_lines;

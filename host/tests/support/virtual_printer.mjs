@@ -21,7 +21,11 @@
 //
 // State: the words in DIR/NAME.status (absent: all well), read at every
 // request: paper-end, paper-near-end, cover-open, offline; or silent (no
-// answers at all). Answers, with the fixed bits 0x12 of every status byte:
+// answers at all); or, for a network printer, stuck: it takes connections but
+// reads nothing from them (nor answers) until the word goes, as a printer
+// that has stopped taking work without saying why; or closing (it closes each
+// connection as its first bytes arrive) or resetting (it resets it then).
+// Answers, with the fixed bits 0x12 of every status byte:
 //   DLE EOT 1 (printer)        0x08 when offline, cover open or out of paper
 //   DLE EOT 2 (offline cause)  0x04 cover open, 0x20 stopped by paper end
 //   DLE EOT 4 (paper sensors)  0x0C paper near end, 0x60 paper end
@@ -123,10 +127,23 @@ function listen(name) {
     const chunks = [];
     const scan = statusScanner(name, (byte) => socket.write(byte));
     socket.on('data', (chunk) => {
+      const state = stateOf(name);
+      if (state.has('resetting')) return void socket.resetAndDestroy();
+      if (state.has('closing')) return void socket.destroy();
       chunks.push(chunk);
       scan(chunk);
     });
     socket.on('error', () => {});
+    if (stateOf(name).has('stuck')) {
+      socket.pause();
+      const unstick = setInterval(() => {
+        if (socket.destroyed) clearInterval(unstick);
+        else if (!stateOf(name).has('stuck')) {
+          clearInterval(unstick);
+          socket.resume();
+        }
+      }, 100);
+    }
     // The sender half-closes when its job is sent; answering with our own
     // close lets it finish at once instead of waiting for a back channel.
     socket.on('end', () => {

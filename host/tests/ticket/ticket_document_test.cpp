@@ -38,8 +38,9 @@ struct Lines {
     std::string footer = "Guarde este ticket\n";
 };
 
-Bytes ticket_bytes(const Lines& l) {
-    return cat({"\x1B\x40", "\x1B\x61\x01", l.unit, kSeparator, "\x1B\x45\x01", l.headline,
+// `select`: the code table command right after ESC @, if any.
+Bytes ticket_bytes(const Lines& l, const std::string& select = "") {
+    return cat({"\x1B\x40", select, "\x1B\x61\x01", l.unit, kSeparator, "\x1B\x45\x01", l.headline,
                 std::string("\x1B\x45\x00", 3), "\x1B\x21\x30", l.label,
                 std::string("\x1B\x21\x00", 3), l.service, l.number, kSeparator, "\n", l.footer,
                 "\n", "\x1D\x56\x41\x10"});
@@ -66,9 +67,11 @@ PrintTicketPayload base_payload() {
 class TicketDocument : public ::testing::Test {
   protected:
     Bytes build(const PrintTicketPayload& payload,
-                const std::optional<Bytes>& logo_block = std::nullopt) {
-        return compose_ticket_bytes(payload, logo_block,
-                                    [this](std::string_view line) { log_.emplace_back(line); });
+                const std::optional<Bytes>& logo_block = std::nullopt,
+                const std::optional<escpos::CodeTable>& code_table = std::nullopt) {
+        return compose_ticket_bytes(
+            payload, logo_block, [this](std::string_view line) { log_.emplace_back(line); },
+            code_table);
     }
 
     testing::TempDir dir_;
@@ -170,6 +173,109 @@ TEST_F(TicketDocument, Variants) {
         log_[1] ==
             "[print_ticket] Failed to generate QR code: Erro ao gerar QR code: data too long")
         << "only the QR code failure is logged";
+}
+
+// The ticket's own words in each language; the priority name stays as the
+// central server gives it. Portuguese, named or not, is the ticket as it has
+// always been.
+TEST_F(TicketDocument, OwnWordsInTheVisitorsLanguage) {
+    const struct {
+        std::optional<VisitorLanguage> language;
+        Lines lines;
+        const char* scan;  // the two lines under a QR code
+    } cases[] = {
+        {std::nullopt, {}, "Escaneie para acompanhar\nsua posicao na fila\n"},
+        {VisitorLanguage::portuguese, {}, "Escaneie para acompanhar\nsua posicao na fila\n"},
+        {VisitorLanguage::spanish,
+         {.headline = "TURNO\n",
+          .service = "Clinica Geral - emitido a las 14:05\n",
+          .number = "No 7 - 01/05/2024 14:05\n",
+          .footer = "Guarde este papel\n"},
+         "Escanee para seguir\nsu lugar en la fila\n"},
+        {VisitorLanguage::english,
+         {.headline = "TICKET\n",
+          .service = "Clinica Geral - issued at 14:05\n",
+          .number = "No. 7 - 01/05/2024 14:05\n",
+          .footer = "Keep this ticket\n"},
+         "Scan to follow\nyour place in the queue\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language ? std::string(code_of(*c.language)) : "none");
+        PrintTicketPayload payload = base_payload();
+        payload.language = c.language;
+        EXPECT_EQ(build(payload), ticket_bytes(c.lines));
+
+        payload.priority_name = "Atendimento prioritário";
+        Lines priority = c.lines;
+        priority.headline = "* ATENDIMENTO PRIORITARIO\n";
+        EXPECT_EQ(build(payload), ticket_bytes(priority));
+
+        payload.tracking_url = "https://fila.example.com/t/7";
+        const Bytes with_code = build(payload);
+        const Bytes end = cat({c.scan, "\n", "\x1D\x56\x41\x10"});
+        ASSERT_GT(with_code.size(), end.size());
+        EXPECT_EQ(Bytes(with_code.end() - static_cast<std::ptrdiff_t>(end.size()), with_code.end()),
+                  end);
+    }
+}
+
+// With a code page the printer is told it once, right after ESC @, and every
+// character the page holds is its byte there (from the pages' published
+// tables); what it does not hold is folded as without one.
+TEST_F(TicketDocument, AccentsInEachCodePage) {
+    PrintTicketPayload payload = base_payload();
+    payload.unit_name = "São João ÿ€";
+    payload.service_name = "Emissão";
+    payload.priority_name = "Prioritário";
+    const struct {
+        const char* name;
+        escpos::CodeTable table;
+        std::string select;
+        Lines lines;
+    } cases[] = {
+        {"PC850, Epson's 2",
+         {escpos::CodePage::pc850, 2},
+         "\x1B\x74\x02",
+         {.unit = "S\xC6o Jo\xC6o \x98?\n",
+          .headline = "* PRIORIT\xB5RIO\n",
+          .service = "Emiss\xC6o - emitida \x85s 14:05\n",
+          .number = "N\xA7 7 - 01/05/2024 14:05\n"}},
+        {"PC860, Epson's 3",
+         {escpos::CodePage::pc860, 3},
+         "\x1B\x74\x03",
+         {.unit = "S\x84o Jo\x84o y?\n",
+          .headline = "* PRIORIT\x86RIO\n",
+          .service = "Emiss\x84o - emitida \x85s 14:05\n",
+          .number = "N\xA7 7 - 01/05/2024 14:05\n"}},
+        {"PC860 as a printer numbers it otherwise",
+         {escpos::CodePage::pc860, 19},
+         "\x1B\x74\x13",
+         {.unit = "S\x84o Jo\x84o y?\n",
+          .headline = "* PRIORIT\x86RIO\n",
+          .service = "Emiss\x84o - emitida \x85s 14:05\n",
+          .number = "N\xA7 7 - 01/05/2024 14:05\n"}},
+        {"WPC1252, Epson's 16",
+         {escpos::CodePage::wpc1252, 16},
+         "\x1B\x74\x10",
+         {.unit = "S\xE3o Jo\xE3o \xFF\x80\n",
+          .headline = "* PRIORIT\xC1RIO\n",
+          .service = "Emiss\xE3o - emitida \xE0s 14:05\n",
+          .number = "N\xBA 7 - 01/05/2024 14:05\n"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(build(payload, std::nullopt, c.table), ticket_bytes(c.lines, c.select)) << c.name;
+    }
+    // The Spanish words take their accents too; a control character is still '?'.
+    payload.language = VisitorLanguage::spanish;
+    payload.unit_name = "Unidad\x1B";
+    const Bytes spanish =
+        build(payload, std::nullopt, escpos::CodeTable{escpos::CodePage::pc860, 3});
+    EXPECT_EQ(spanish, ticket_bytes({.unit = "Unidad?\n",
+                                     .headline = "* PRIORIT\x86RIO\n",
+                                     .service = "Emiss\x84o - emitido a las 14:05\n",
+                                     .number = "N\xA7 7 - 01/05/2024 14:05\n",
+                                     .footer = "Guarde este papel\n"},
+                                    "\x1B\x74\x03"));
 }
 
 TEST_F(TicketDocument, LogoComesFirstWithItsLineFeed) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "escpos/code_pages.h"
 #include "settings/settings.h"
 #include "subcommands.h"
 
@@ -33,7 +34,18 @@ constexpr const char* kValueUsage =
     "  Prints the value the kiosk takes for KEY from FILE (default " TURNORA_SETTINGS_FILE
     ")\n"
     "  and its drop-ins: nothing when the key keeps its default. Problems are\n"
-    "  check-config's to tell. Exit status: 0, or 2 for wrong usage or an unknown KEY.\n";
+    "  check-config's to tell; ticket_code_page shows ascii, or a code page with\n"
+    "  its ESC t number (pc860:3).\n"
+    "  Exit status: 0, or 2 for wrong usage or an unknown KEY.\n";
+
+// The usage, with every key the settings know.
+std::string value_usage() {
+    std::string text = std::string(kValueUsage) + "  KEY is one of:";
+    for (const std::string_view key : settings::key_names()) {
+        text += " " + std::string(key);
+    }
+    return text + "\n";
+}
 
 bool write_out(std::FILE* to, const std::string& text) {
     return std::fputs(text.c_str(), to) >= 0 && std::fflush(to) == 0;
@@ -80,6 +92,19 @@ std::optional<std::optional<std::string>> value_of(const settings::Settings& s,
     if (key == "screen_hours") {
         return s.screen_hours ? Value(settings::screen_hours_text(*s.screen_hours)) : Value();
     }
+    if (key == "ticket_code_page") {
+        return Value(escpos::code_table_text(s.ticket_code_page));
+    }
+    if (key == "languages") {
+        if (!s.languages) {
+            return Value();
+        }
+        std::string codes;
+        for (const std::string& code : *s.languages) {
+            codes += (codes.empty() ? "" : " ") + code;
+        }
+        return Value(codes);
+    }
     return std::nullopt;
 }
 
@@ -108,15 +133,15 @@ int run_check_config(std::span<const std::string_view> args) {
 
 int run_config_value(std::span<const std::string_view> args) {
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-        return write_out(stdout, kValueUsage) ? 0 : 1;
+        return write_out(stdout, value_usage()) ? 0 : 1;
     }
     if (args.empty()) {
-        std::fputs(kValueUsage, stderr);
+        std::fputs(value_usage().c_str(), stderr);
         return 2;
     }
     const auto target = target_of(args.subspan(1));
     if (!target) {
-        std::fputs(kValueUsage, stderr);
+        std::fputs(value_usage().c_str(), stderr);
         return 2;
     }
     const settings::SettingsReading reading =
@@ -124,7 +149,7 @@ int run_config_value(std::span<const std::string_view> args) {
     const auto value = value_of(reading.settings, args[0]);
     if (!value) {
         std::fputs(("turnora-ctl: unknown key " + std::string(args[0]) + "\n").c_str(), stderr);
-        std::fputs(kValueUsage, stderr);
+        std::fputs(value_usage().c_str(), stderr);
         return 2;
     }
     return write_out(stdout, value->has_value() ? **value + "\n" : std::string()) ? 0 : 1;

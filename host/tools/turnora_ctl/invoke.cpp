@@ -21,17 +21,33 @@ namespace {
 // Arguments are a few fields; a bound so that a wrong pipe cannot fill memory.
 constexpr std::size_t kMostArgsBytes = std::size_t{1024} * 1024;
 
-constexpr const char* kInvokeUsage =
+constexpr const char* kInvokeUsageHead =
     "usage: turnora-ctl invoke COMMAND [ARGS_JSON | -]\n"
-    "  Runs COMMAND (get_printers, get_printer_status, print_ticket, get_totem_token,\n"
-    "  save_totem_token, remove_totem_token, speak) with ARGS_JSON, a JSON object of\n"
-    "  named arguments (default {}); \"-\" reads ARGS_JSON from standard input, so\n"
-    "  that a secret such as the access token never shows in the process list.\n"
-    "  speak waits until the text has been read aloud.\n"
+    "  Runs COMMAND with ARGS_JSON, a JSON object of named arguments (default {});\n"
+    "  \"-\" reads ARGS_JSON from standard input, so that a secret such as the access\n"
+    "  token never shows in the process list. speak waits until the text has been\n"
+    "  read aloud.\n";
+constexpr const char* kInvokeUsageTail =
     "  Prints {\"ok\": VALUE} or {\"error\": \"TEXT\"} on one line of standard output.\n"
     "  Exit status: 0 success, 1 the command failed, 2 wrong usage or ARGS_JSON not a\n"
     "  JSON object.\n"
     "  Example: printf '%s' '{\"token\": \"...\"}' | turnora-ctl invoke save_totem_token -\n";
+
+// The usage, with every command the page can call, as the command table has them.
+std::string invoke_usage() {
+    std::string text = std::string(kInvokeUsageHead) + "  COMMAND is one of:\n";
+    std::string line = "   ";
+    const auto all = bridge::commands();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        std::string item = " " + std::string(all[i].name) + (i + 1 < all.size() ? "," : "");
+        if (line.size() + item.size() > 80) {
+            text += line + "\n";
+            line = "   ";
+        }
+        line += item;
+    }
+    return text + line + "\n" + kInvokeUsageTail;
+}
 
 void print_line(const std::string& line) {
     std::fputs((line + "\n").c_str(), stdout);
@@ -44,7 +60,7 @@ int fail(const std::string& text, int status) {
 }
 
 int usage_error(const std::string& text) {
-    std::fputs(kInvokeUsage, stderr);
+    std::fputs(invoke_usage().c_str(), stderr);
     return fail(text, 2);
 }
 
@@ -65,7 +81,7 @@ std::optional<std::string> read_standard_input() {
 
 int run_invoke(std::span<const std::string_view> args) {
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-        std::fputs(kInvokeUsage, stdout);
+        std::fputs(invoke_usage().c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (args.empty() || args.size() > 2) {

@@ -11,8 +11,10 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: turnora-ctl invoke COMMAND [ARGS_JSON | -]\n"
-    "       turnora-ctl ticket PAYLOAD.json -o OUT.bin|OUT.png\n"
-    "       turnora-ctl status [--json | --prometheus] [-o FILE]\n"
+    "       turnora-ctl ticket [--code-page PAGE] PAYLOAD.json|TICKET.bin\n"
+    "                          -o OUT.bin|OUT.png|OUT.txt\n"
+    "       turnora-ctl test-page [PRINTER]\n"
+    "       turnora-ctl status [--json | --prometheus] [-o FILE] [--state-dir DIR]\n"
     "       turnora-ctl printer-status [NAME]\n"
     "       turnora-ctl check-config [FILE]\n"
     "       turnora-ctl config-value KEY [FILE]\n"
@@ -21,14 +23,16 @@ constexpr const char* kUsage =
     "                  (ARGS_JSON \"-\": read from standard input, for a token kept\n"
     "                  off the command line)\n"
     "  ticket          the bytes print_ticket would send, or a picture of the\n"
-    "                  printed ticket\n"
+    "                  printed ticket, or its lines as text\n"
+    "  test-page       a page that shows which code page a printer has under\n"
+    "                  which ESC t number\n"
     "  status          the running kiosk's health, for people or for monitoring\n"
     "  printer-status  whether a printer can print a ticket now\n"
     "  check-config    the settings file and its drop-ins checked, each problem\n"
     "                  as FILE:LINE: text\n"
     "  config-value    the value the kiosk takes for one setting\n"
     "  turnora-ctl COMMAND --help tells more. Exit status: 0 success, 1 failure,\n"
-    "  2 wrong usage.\n";
+    "  2 wrong usage, 3 (status) the kiosk is not running.\n";
 
 }  // namespace
 
@@ -54,6 +58,9 @@ int main(int argc, char** argv) {
     }
     if (sub == "ticket") {
         return turnora::ctl::run_ticket(rest);
+    }
+    if (sub == "test-page") {
+        return turnora::ctl::run_test_page(rest);
     }
     if (sub == "status") {
         return turnora::ctl::run_status(rest);

@@ -37,6 +37,10 @@ const char* state_words(const std::string& state) {
 }  // namespace
 
 int run_printer_status(std::span<const std::string_view> args) {
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::fputs(kUsage, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     if (args.size() > 1 || (args.size() == 1 && args[0].starts_with('-'))) {
         std::fputs(kUsage, stderr);
         return 2;

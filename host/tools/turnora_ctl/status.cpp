@@ -1,5 +1,6 @@
-// `turnora-ctl status [--json | --prometheus] [-o FILE]`: how the kiosk of
-// this user is, from the health record it keeps in its state folder.
+// `turnora-ctl status [--json | --prometheus] [-o FILE] [--state-dir DIR]`:
+// how the kiosk of this user (or the one whose state folder is DIR) is, from
+// the health record it keeps in its state folder.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -15,11 +16,13 @@ namespace turnora::ctl {
 namespace {
 
 constexpr const char* kStatusUsage =
-    "usage: turnora-ctl status [--json | --prometheus] [-o FILE]\n"
+    "usage: turnora-ctl status [--json | --prometheus] [-o FILE] [--state-dir DIR]\n"
     "  Tells how the kiosk of this user is, from $XDG_STATE_HOME/turnora-totem/health.json\n"
     "  (default ~/.local/state/turnora-totem). Prints it for a person, or as JSON (--json),\n"
     "  or as Prometheus text exposition (--prometheus). -o FILE replaces FILE atomically\n"
-    "  instead of printing (for the node exporter's text-file collector).\n"
+    "  instead of printing (for the node exporter's text-file collector). --state-dir DIR\n"
+    "  reads the kiosk whose state folder is DIR instead, for example another user's\n"
+    "  (/var/lib/turnora-kiosk/.local/state/turnora-totem for the kiosk session's).\n"
     "  Exit status: 0 healthy, 1 not healthy, 3 not running, 2 wrong usage or FILE not\n"
     "  written.\n";
 
@@ -28,6 +31,7 @@ enum class Form { text, json, prometheus };
 struct StatusOptions {
     Form form = Form::text;
     std::optional<std::filesystem::path> output;
+    std::optional<std::filesystem::path> state_folder;
 };
 
 std::optional<StatusOptions> parse(std::span<const std::string_view> args) {
@@ -40,6 +44,9 @@ std::optional<StatusOptions> parse(std::span<const std::string_view> args) {
             form_given = true;
         } else if ((arg == "-o" || arg == "--output") && i + 1 < args.size() && !options.output) {
             options.output = std::filesystem::path(args[++i]);
+        } else if (arg == "--state-dir" && i + 1 < args.size() && !args[i + 1].empty() &&
+                   !options.state_folder) {
+            options.state_folder = std::filesystem::path(args[++i]);
         } else {
             return std::nullopt;
         }
@@ -47,11 +54,11 @@ std::optional<StatusOptions> parse(std::span<const std::string_view> args) {
     return options;
 }
 
-health::StatusFacts gather() {
+health::StatusFacts gather(const std::optional<std::filesystem::path>& state_folder) {
     health::StatusFacts facts;
     const auto at = std::chrono::system_clock::now();
     facts.now = {at, health::local_day(at)};
-    const auto folder = health::state_folder_from_environment();
+    const auto folder = state_folder ? state_folder : health::state_folder_from_environment();
     if (!folder) {
         return facts;
     }
@@ -83,12 +90,16 @@ health::StatusFacts gather() {
 }  // namespace
 
 int run_status(std::span<const std::string_view> args) {
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::fputs(kStatusUsage, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     const auto options = parse(args);
     if (!options) {
         std::fputs(kStatusUsage, stderr);
         return 2;
     }
-    const health::StatusFacts facts = gather();
+    const health::StatusFacts facts = gather(options->state_folder);
     const health::Verdict verdict = health::judge(facts);
     std::string out;
     switch (options->form) {

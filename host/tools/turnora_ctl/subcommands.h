@@ -12,5 +12,6 @@ int run_status(std::span<const std::string_view> args);
 int run_printer_status(std::span<const std::string_view> args);
 int run_check_config(std::span<const std::string_view> args);
 int run_config_value(std::span<const std::string_view> args);
+int run_test_page(std::span<const std::string_view> args);
 
 }  // namespace turnora::ctl

@@ -16,6 +16,8 @@
 #include "common/app_handle.h"
 #include "common/json.h"
 #include "common/log.h"
+#include "escpos/code_pages.h"
+#include "installed_settings.h"
 #include "output_file.h"
 #include "preview/escpos_layout.h"
 #include "preview/ticket_png.h"
@@ -36,11 +38,16 @@ constexpr std::uintmax_t kMaxPreviewedBytes = std::uintmax_t{8} * 1024 * 1024;
 constexpr std::uintmax_t kUnlimitedBytes = std::numeric_limits<std::uintmax_t>::max();
 
 constexpr const char* kUsage =
-    "usage: turnora-ctl ticket PAYLOAD.json -o OUT\n"
+    "usage: turnora-ctl ticket [--code-page PAGE] PAYLOAD.json -o OUT\n"
     "  PAYLOAD.json  what the page passes to print_ticket as `payload` (object or array)\n"
     "  TICKET.bin    in place of PAYLOAD.json: a ticket's bytes as the printer got them\n"
     "  -o OUT.png    a picture of the printed ticket\n"
-    "  -o OUT        any other name: exactly the bytes print_ticket sends; - for standard output\n";
+    "  -o OUT.txt    the printed ticket's lines as text\n"
+    "  -o OUT        any other name: exactly the bytes print_ticket sends; - for standard output\n"
+    "  --code-page PAGE  the ticket in code page PAGE (ascii, pc850, pc860 or\n"
+    "                wpc1252, or with the printer's ESC t number: pc860:19) in\n"
+    "                place of the settings file's ticket_code_page; for\n"
+    "                TICKET.bin, the code page its ESC t number selects\n";
 
 // The usage, with the payload's fields as the bridge reads them.
 std::string usage() {
@@ -59,7 +66,9 @@ std::string usage() {
         }
         line += item;
     }
-    return text + line + "\n";
+    return text + line + "\n" +
+           "  Exit status: 0 written, 1 a file not read or written or the payload refused,\n"
+           "  2 wrong usage.\n";
 }
 
 void say(const std::string& text) {
@@ -85,6 +94,7 @@ bool ends_with_lowercase(std::string_view text, std::string_view suffix) {
 struct Arguments {
     std::string input;
     std::string output;
+    std::optional<std::string> code_page;
 };
 
 std::optional<Arguments> parse_arguments(std::span<const std::string_view> args) {
@@ -92,6 +102,8 @@ std::optional<Arguments> parse_arguments(std::span<const std::string_view> args)
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "-o" && i + 1 < args.size() && parsed.output.empty()) {
             parsed.output = args[++i];
+        } else if (args[i] == "--code-page" && i + 1 < args.size() && !parsed.code_page) {
+            parsed.code_page = std::string(args[++i]);
         } else if (parsed.input.empty() && !args[i].empty() && args[i].front() != '-') {
             parsed.input = args[i];
         } else {
@@ -144,7 +156,8 @@ std::optional<Bytes> read_file(const std::string& path, std::uintmax_t limit) {
 
 // The payload decoded by the bridge itself, so the rules and failure texts are
 // those of `print_ticket`; the command's work is composing, not printing.
-std::optional<Bytes> compose(const Bytes& payload_file, const std::string& path) {
+std::optional<Bytes> compose(const Bytes& payload_file, const std::string& path,
+                             const std::optional<escpos::CodeTable>& code_table) {
     Json payload;
     try {
         payload = Json::parse(payload_file.begin(), payload_file.end());
@@ -163,14 +176,23 @@ std::optional<Bytes> compose(const Bytes& payload_file, const std::string& path)
     }
     const LogSink log = stderr_log();
     log("[print_ticket] payload: " + model::describe(decoded.value()));
-    return printing::build_ticket_bytes(decoded.value(),
-                                        printing::logo_candidates(AppHandle::discover()), log);
+    return printing::build_ticket_bytes(
+        decoded.value(), printing::logo_candidates(AppHandle::discover()), log, code_table);
 }
 
-std::optional<Bytes> preview(const Bytes& ticket) {
-    const preview::TicketLayout layout = preview::interpret_escpos(ticket);
+// What the paper shows: a picture, or its lines as text.
+std::optional<Bytes> preview(const Bytes& ticket,
+                             const std::optional<escpos::CodeTable>& code_table, bool as_text) {
+    const preview::TicketLayout layout = preview::interpret_escpos(ticket, code_table);
     for (const preview::Note& note : layout.notes) {
         say("preview: at byte " + std::to_string(note.offset) + ": " + note.text);
+    }
+    if (as_text) {
+        if (layout.stopped) {
+            say("preview: " + *layout.stopped);
+        }
+        const std::string text = preview::layout_text(layout);
+        return Bytes(text.begin(), text.end());
     }
     auto png = preview::render_ticket_png(layout);
     if (!png.is_ok()) {
@@ -192,19 +214,33 @@ int run_ticket(std::span<const std::string_view> args) {
         std::fputs(usage().c_str(), stderr);
         return 2;
     }
+    std::optional<escpos::CodeTable> code_table;
+    if (parsed->code_page) {
+        auto chosen = escpos::read_code_table(*parsed->code_page);
+        if (!chosen) {
+            say("--code-page: " + chosen.error());
+            std::fputs(usage().c_str(), stderr);
+            return 2;
+        }
+        code_table = chosen.value();
+    } else {
+        code_table = installed_service_options().ticket_code_page;
+    }
     const bool from_bytes = ends_with_lowercase(parsed->input, ".bin");
     const bool to_picture = ends_with_lowercase(parsed->output, ".png");
+    const bool to_text = ends_with_lowercase(parsed->output, ".txt");
     const std::optional<Bytes> input =
-        read_file(parsed->input, from_bytes && to_picture ? kMaxPreviewedBytes : kUnlimitedBytes);
+        read_file(parsed->input,
+                  from_bytes && (to_picture || to_text) ? kMaxPreviewedBytes : kUnlimitedBytes);
     if (!input) {
         return 1;
     }
-    std::optional<Bytes> ticket = from_bytes ? input : compose(*input, parsed->input);
+    std::optional<Bytes> ticket = from_bytes ? input : compose(*input, parsed->input, code_table);
     if (!ticket) {
         return 1;
     }
-    if (to_picture) {
-        ticket = preview(*ticket);
+    if (to_picture || to_text) {
+        ticket = preview(*ticket, code_table, to_text);
         if (!ticket) {
             return 1;
         }

@@ -43,22 +43,21 @@ export function describeServerFailure(failure: unknown): string {
 /**
  * Runs `request` with an abort signal. The result rejects with a
  * RequestTimeoutError once `limitMs` has passed without an answer; the
- * request itself is aborted `lateWaitMs` after that.
+ * request itself is aborted then, unless `keepAwaiting` takes it on: it is
+ * given the way to abort the request and the request's own outcome.
  */
 function withTimeLimit<T>(
   limitMs: number,
-  lateWaitMs: number,
   request: (signal: AbortSignal) => Promise<T>,
+  keepAwaiting?: (abort: () => void, settled: Promise<T>) => void,
 ): Promise<T> {
   const controller = new AbortController();
-  let abortTimer: ReturnType<typeof setTimeout> | undefined;
   const work = request(controller.signal);
-  const settled = work.finally(() => clearTimeout(abortTimer));
-  settled.catch(() => {});
+  work.catch(() => {});
   return new Promise<T>((resolve, reject) => {
     const limitTimer = setTimeout(() => {
-      reject(new RequestTimeoutError(limitMs, settled));
-      if (lateWaitMs > 0) abortTimer = setTimeout(() => controller.abort(), lateWaitMs);
+      reject(new RequestTimeoutError(limitMs, work));
+      if (keepAwaiting) keepAwaiting(() => controller.abort(), work);
       else controller.abort();
     }, limitMs);
     work.then(
@@ -134,16 +133,18 @@ export function createCentralServer(
   limits: RequestTimeLimits = REQUEST_TIME_LIMITS,
 ): CentralServer {
   const jsonHeaders = { 'Content-Type': 'application/json' };
+  // The ticket requests that ran out of time and are still awaited, oldest first.
+  const lateTickets: Array<() => void> = [];
   return {
     fetchTotem(token) {
-      return withTimeLimit(limits.loadTotemMs, 0, (signal) =>
+      return withTimeLimit(limits.loadTotemMs, (signal) =>
         requestJson(fetchFn, `${baseUrl}/totem/${encodePathSegment(token)}`, { method: 'GET', signal }),
       );
     },
 
     async verifyDevicePin(token, pin): Promise<PinVerifyResult> {
       try {
-        return await withTimeLimit(limits.verifyPinMs, 0, async (signal) =>
+        return await withTimeLimit(limits.verifyPinMs, async (signal) =>
           readPinStatus(
             await fetchFn(`${baseUrl}/devices/${encodePathSegment(token)}/pin/verify`, {
               method: 'POST',
@@ -164,16 +165,28 @@ export function createCentralServer(
       if (printerName) body.printer_name = printerName;
       // Not cancelled when it runs out of time: a late answer is still read,
       // so that a ticket issued for nobody shows in the log.
-      return withTimeLimit(limits.createTicketMs, limits.lateTicketAnswerMs, async (signal) => {
-        const answer = await requestJson(fetchFn, `${baseUrl}/tickets`, {
-          method: 'POST',
-          headers: { ...jsonHeaders, Authorization: `Bearer ${token}` },
-          body: JSON.stringify(body),
-          signal,
-        });
-        console.log(answer);
-        return answer;
-      });
+      return withTimeLimit(
+        limits.createTicketMs,
+        async (signal) => {
+          const answer = await requestJson(fetchFn, `${baseUrl}/tickets`, {
+            method: 'POST',
+            headers: { ...jsonHeaders, Authorization: `Bearer ${token}` },
+            body: JSON.stringify(body),
+            signal,
+          });
+          console.log(answer);
+          return answer;
+        },
+        (abort, settled) => {
+          lateTickets.push(abort);
+          if (lateTickets.length > limits.lateTicketsAwaited) lateTickets.shift()?.();
+          const done = () => {
+            const at = lateTickets.indexOf(abort);
+            if (at >= 0) lateTickets.splice(at, 1);
+          };
+          settled.then(done, done);
+        },
+      );
     },
   };
 }

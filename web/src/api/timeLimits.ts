@@ -9,16 +9,17 @@ export interface RequestTimeLimits {
   /** Issuing a ticket (`POST /tickets`). */
   createTicketMs: number;
   /**
-   * After a ticket request ran out of time, its answer is still awaited this
-   * much longer, only to log a ticket the server issued for nobody; then the
-   * request is dropped.
+   * A ticket request that ran out of time is still awaited, however late its
+   * answer comes, only to log and count a ticket the server issued for
+   * nobody. Each holds a connection to the server, so at most this many are
+   * awaited at once; one more drops the oldest.
    */
-  lateTicketAnswerMs: number;
+  lateTicketsAwaited: number;
 }
 
 export const REQUEST_TIME_LIMITS: RequestTimeLimits = {
   loadTotemMs: 10_000,
   verifyPinMs: 10_000,
   createTicketMs: 15_000,
-  lateTicketAnswerMs: 60_000,
+  lateTicketsAwaited: 2,
 };

@@ -168,10 +168,11 @@ describe('accessibility', () => {
     await page.waitForFunction((text) => document.querySelector('[aria-live="polite"]')?.textContent === text, `Sua senha é ${spelt}, Emissão de Documentos`);
     // The screen is read again once the printer has taken the paper.
     const told = `Senha emitida. Aguarde sua senha ser chamada. Sua senha é ${spelt}, Emissão de Documentos. Retire seu papel logo abaixo. Concluir.`;
-    await page.waitForFunction(
-      (text) => window.__hostCalls.filter((c) => c.cmd === 'speak').at(-1)?.args.text === text,
-      told,
-    );
+    // Polled from here: the page's animation frames wait for the installed clock.
+    for (let tries = 0; !(await spoken(page)).includes(told); tries++) {
+      assert.ok(tries < 100, `never read: ${told}`);
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
 
     // 30 s without input: the attract loop ends the mode and stops the voice
     await page.clock.runFor(30_000);

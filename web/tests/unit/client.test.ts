@@ -139,25 +139,30 @@ describe('time limits', () => {
     await expect(result).resolves.toEqual({ status: 'error' });
   });
 
-  it('a ticket answer after the limit is still read for the log, then the request is dropped', async () => {
+  it('a ticket answer after the limit is still read for the log, however late; two at most are awaited', async () => {
     vi.useFakeTimers();
     vi.spyOn(console, 'log').mockImplementation(() => {});
     const { fetchFn, answers, signals } = hanging();
     const server = createCentralServer(BASE, fetchFn);
+    const timedOut = async () => {
+      const request = server.createTicket('t', 1, 2, null).catch((failure: unknown) => failure);
+      await vi.advanceTimersByTimeAsync(15_000);
+      return (await request) as RequestTimeoutError;
+    };
 
-    const late = server.createTicket('t', 1, 2, null).catch((failure: unknown) => failure);
-    await vi.advanceTimersByTimeAsync(15_000);
-    const timeout = (await late) as RequestTimeoutError;
+    const first = await timedOut();
+    await vi.advanceTimersByTimeAsync(60 * 60_000);
     expect(signals[0]!.aborted).toBe(false);
     answers[0]!.resolve(new Response('{"ticket":{"label":"A009"}}', { status: 201 }));
-    await expect(timeout.lateAnswer).resolves.toEqual({ ticket: { label: 'A009' } });
+    await expect(first.lateAnswer).resolves.toEqual({ ticket: { label: 'A009' } });
 
-    const never = server.createTicket('t', 1, 2, null).catch((failure: unknown) => failure);
-    await vi.advanceTimersByTimeAsync(15_000);
-    const dropped = (await never) as RequestTimeoutError;
-    await vi.advanceTimersByTimeAsync(60_000);
-    expect(signals[1]!.aborted).toBe(true);
-    await expect(dropped.lateAnswer).rejects.toThrow('aborted');
+    // Each awaited answer holds a connection: a third drops the oldest.
+    const second = await timedOut();
+    await timedOut();
+    expect(signals[1]!.aborted).toBe(false);
+    await timedOut();
+    expect(signals.slice(1).map((signal) => signal!.aborted)).toEqual([true, false, false]);
+    await expect(second.lateAnswer).rejects.toThrow('aborted');
   });
 
   it('takes its limits from the caller', async () => {
@@ -167,7 +172,7 @@ describe('time limits', () => {
       loadTotemMs: 50,
       verifyPinMs: 50,
       createTicketMs: 80,
-      lateTicketAnswerMs: 0,
+      lateTicketsAwaited: 0,
     });
     const load = server.fetchTotem('t').catch((failure: unknown) => failure);
     await vi.advanceTimersByTimeAsync(50);

@@ -1,6 +1,7 @@
 #include "platform/linux/cups_print_system.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <string>
 #include <thread>
@@ -192,39 +193,60 @@ void CupsPrintSystem::give_up(const SentJob& job, const LogSink& log) {
     });
     const std::string job_words =
         "[print_ticket] job " + std::to_string(job.id) + " on " + job.queue;
-    if (other == now.reasons.end()) {
-        log.warning(
-            job_words +
-            " not printed in time; left in its queue, the one sign that the printer takes no "
-            "work (it prints once the printer does)");
+    if (!scheduler_->cancel_job(job.id, bounds_.status)) {
+        log.error(job_words + " not printed in time and could not be cancelled: it prints " +
+                  "once the printer takes work, for nobody");
         return;
     }
-    if (scheduler_->cancel_job(job.id, bounds_.status)) {
+    if (other != now.reasons.end()) {
         log.warning(job_words + " not printed in time and cancelled (" + *other +
                     "), so that it does not print later for nobody");
+        return;
+    }
+    // Nothing tells why the printer took nothing (a printer switched off
+    // behind a queue that looks well): the check keeps that known.
+    if (leave_printer_check(job.queue)) {
+        log.warning(job_words +
+                    " not printed in time and cancelled, so that it does not print later for "
+                    "nobody; a printer check that prints nothing waits in its place until the "
+                    "printer takes work again");
     } else {
-        log.error(job_words + " not printed in time (" + *other + ") and could not be cancelled");
+        log.error(job_words +
+                  " not printed in time and cancelled; no printer check could be left in its "
+                  "place");
     }
 }
 
-std::vector<std::string> CupsPrintSystem::probe_device(const DeviceProbe& probe) {
+bool CupsPrintSystem::leave_printer_check(const std::string& queue) {
+    const auto jobs = scheduler_->unfinished_jobs(queue, bounds_.status);
+    if (jobs && std::any_of(jobs->begin(), jobs->end(), [](const UnfinishedJob& job) {
+            return job.name == kPrinterCheckTitle;
+        })) {
+        return true;
+    }
+    constexpr std::array<std::uint8_t, 2> kInitialiseOnly{0x1B, 0x40};  // ESC @
+    return scheduler_->print_raw_job(queue, kPrinterCheckTitle, kInitialiseOnly, bounds_.status)
+               .outcome == RawJobOutcome::Outcome::printed;
+}
+
+CupsPrintSystem::DeviceAnswer CupsPrintSystem::probe_device(const DeviceProbe& probe) {
     auto link = ports_->open(probe.address, bounds_.probe_connect);
     if (!link) {
-        return {std::string(reason::offline)};
+        return {{std::string(reason::offline)}, false};
     }
     if (!probe.raw_port) {
-        return {};
+        return {{}, true};  // a printing protocol's port: that it is there is all it tells
     }
     EscposStatus answers;
     answers.printer = link.value()->ask(StatusRequest::printer, bounds_.probe_answer);
     if (!answers.printer) {
-        return {};  // a printer without ESC/POS status: that it is there is all it tells
+        return {{}, false};  // a printer without ESC/POS status, or one that does not read
     }
     answers.offline_cause = link.value()->ask(StatusRequest::offline_cause, bounds_.probe_answer);
     if (answers.offline_cause) {
         answers.paper = link.value()->ask(StatusRequest::paper, bounds_.probe_answer);
     }
-    return escpos_reasons(answers);
+    return {escpos_reasons(answers), true};
 }
 
 PrinterCondition CupsPrintSystem::printer_status(const std::optional<std::string>& printer) {
@@ -240,23 +262,41 @@ PrinterCondition CupsPrintSystem::printer_status(const std::optional<std::string
     }
     const bool queue_would_print = condition.reasons.empty();
     bool under_way = false;
+    bool others_waiting = false;
+    std::vector<int> checks;
     if (const auto jobs = scheduler_->unfinished_jobs(
             state.name, std::max(deadline.remaining(), std::chrono::milliseconds(1)))) {
-        bool waiting = false;
         for (const UnfinishedJob& job : *jobs) {
-            (job.age >= bounds_.waiting_after ? waiting : under_way) = true;
-        }
-        if (waiting) {
-            condition.reasons.emplace_back(reason::jobs_waiting);
+            if (job.name == kPrinterCheckTitle) {
+                checks.push_back(job.id);
+            } else {
+                (job.age >= bounds_.waiting_after ? others_waiting : under_way) = true;
+            }
         }
     }
     // The printer is asked only while nothing is printing (a job waiting for
     // it this long is not printing), and only when its queue would print.
+    std::optional<DeviceAnswer> device;
     if (ports_ && !under_way && queue_would_print) {
         if (const std::optional<DeviceProbe> probe = device_probe(state.device_uri)) {
-            for (std::string& found : probe_device(*probe)) {
-                condition.reasons.push_back(std::move(found));
-            }
+            device = probe_device(*probe);
+        }
+    }
+    // A printer check is over once the network printer answers again and
+    // finds nothing wrong: the scheduler may take a while to try it once more.
+    if (!checks.empty() && device && device->answered && device->reasons.empty()) {
+        for (const int check : checks) {
+            (void)scheduler_->cancel_job(
+                check, std::max(deadline.remaining(), std::chrono::milliseconds(250)));
+        }
+        checks.clear();
+    }
+    if (others_waiting || !checks.empty()) {
+        condition.reasons.emplace_back(reason::jobs_waiting);
+    }
+    if (device) {
+        for (std::string& found : device->reasons) {
+            condition.reasons.push_back(std::move(found));
         }
     }
     if (follower_) {

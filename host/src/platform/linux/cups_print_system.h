@@ -34,19 +34,27 @@ struct CupsBounds {
     std::chrono::milliseconds probe_answer{500};
 };
 
+// The title of the job that stands in for a ticket the printer did not take:
+// ESC @ alone, which prints nothing. While it waits on a queue, the printer
+// takes no work, for this kiosk and for anyone who reads the queue.
+inline constexpr std::string_view kPrinterCheckTitle = "Turnora Printer Check";
+
 // Printing through CUPS: a named printer gets a raw job from the scheduler; a
 // queue the scheduler does not know gets `lp -d NAME -o raw FILE`; with no
 // printer named, `lp -o raw FILE` prints to the default destination. A
 // scheduler that is down or does not answer fails the ticket with that cause
 // (lp would only talk to the same scheduler). A ticket counts as printed once
 // the scheduler has finished its job, that is once its printer took it; one
-// not taken within `reach` fails, and its job is cancelled when something
-// else keeps the printer from printing meanwhile (it would print later for
-// nobody), else left as the sign that the printer takes no work. The listing
-// is the scheduler's queues. The status is the queue's state, a job on it not
-// finished after `waiting_after` (whoever sent it), the queue's network
-// printer asked itself when `ports` are given and no job is under way, and,
-// when a follower is given, the kiosk's last job that did not print.
+// not taken within `reach` fails, and its job is cancelled, since it would
+// print later for nobody. When nothing else tells why the printer did not take
+// it, a printer check (kPrinterCheckTitle) waits on the queue in its place:
+// the sign, for every reader of the queue, that the printer takes no work,
+// which ends once the printer takes it (or its network printer answers
+// again). The listing is the scheduler's queues. The status is the queue's
+// state, a job on it not finished after `waiting_after` (whoever sent it) or
+// a printer check, the queue's network printer asked itself when `ports` are
+// given and no job is under way, and, when a follower is given, the kiosk's
+// last job that did not print.
 class CupsPrintSystem final : public PrintSystem {
   public:
     CupsPrintSystem(std::shared_ptr<CupsScheduler> scheduler, std::shared_ptr<ProcessRunner> runner,
@@ -77,10 +85,18 @@ class CupsPrintSystem final : public PrintSystem {
                                                    const Deadline& deadline, const LogSink& log);
     // Waits until `job` has reached its printer, at most until `reach`.
     Status await_printed(const SentJob& job, const Deadline& reach, const LogSink& log);
-    // A job not taken in time: cancelled when the printer cannot print for
-    // another reason, else left to show that the printer takes no work.
+    // A job not taken in time: cancelled; a printer check takes its place
+    // when nothing else keeps the printer from printing.
     void give_up(const SentJob& job, const LogSink& log);
-    std::vector<std::string> probe_device(const DeviceProbe& probe);
+    // A printer check waits on `queue`, unless one already does.
+    bool leave_printer_check(const std::string& queue);
+    // What the queue's network printer says of itself.
+    struct DeviceAnswer {
+        std::vector<std::string> reasons;
+        // It answered: connected, and on a raw port gave its ESC/POS status.
+        bool answered = false;
+    };
+    DeviceAnswer probe_device(const DeviceProbe& probe);
     void follow(int job_id, const std::string& queue);
 
     std::shared_ptr<CupsScheduler> scheduler_;

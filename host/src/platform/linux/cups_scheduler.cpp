@@ -179,8 +179,8 @@ QueueState read_queue_state(ipp_t* answer) {
 
 // The attributes each unfinished job is read from: the printer's up-time,
 // given with every job, dates its creation on the scheduler's own clock.
-constexpr std::array<const char*, 4> kJobAttributes{"job-id", "job-state", "time-at-creation",
-                                                    "job-printer-up-time"};
+constexpr std::array<const char*, 5> kJobAttributes{"job-id", "job-state", "job-name",
+                                                    "time-at-creation", "job-printer-up-time"};
 
 std::vector<UnfinishedJob> read_jobs(ipp_t* answer) {
     std::vector<UnfinishedJob> jobs;
@@ -214,6 +214,9 @@ std::vector<UnfinishedJob> read_jobs(ipp_t* answer) {
             job.id = ippGetInteger(attribute, 0);
         } else if (key == "job-state") {
             job.state = ippGetInteger(attribute, 0);
+        } else if (key == "job-name") {
+            const char* title = ippGetString(attribute, 0, nullptr);
+            job.name = title != nullptr ? title : "";
         } else if (key == "time-at-creation") {
             created = ippGetInteger(attribute, 0);
         } else if (key == "job-printer-up-time") {

@@ -61,6 +61,7 @@ struct UnfinishedJob {
     int id = 0;
     int state = 0;                // IPP job-state: 3 pending, 4 held, 5 processing, 6 stopped
     std::chrono::seconds age{0};  // since the scheduler created it
+    std::string name;             // the job's title (IPP job-name)
     bool operator==(const UnfinishedJob&) const = default;
 };
 
