@@ -11,7 +11,7 @@
 //
 //   node page_heap.mjs --dist DIR [--flows N] [--every N] [--size WxH]
 //   node page_heap.mjs --compare A.heapsnapshot B.heapsnapshot
-// (TURNORA_BUILD_DIR names the build with the devserver; bench/soak/run --page runs it)
+// (TURNORA_BUILD_DIR names the build with the devserver, default build/test)
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { parseArgs } from "node:util";
