@@ -57,8 +57,7 @@ struct ColourMasks {
 
 class RootPixels {
   public:
-    explicit RootPixels(Display* display)
-        : display_(display), root_(DefaultRootWindow(display)) {
+    explicit RootPixels(Display* display) : display_(display), root_(DefaultRootWindow(display)) {
         XWindowAttributes attributes{};
         XGetWindowAttributes(display_, root_, &attributes);
         width_ = attributes.width;
