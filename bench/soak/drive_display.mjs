@@ -5,7 +5,8 @@ import { execFile } from "node:child_process";
 import { join } from "node:path";
 import { promisify } from "node:util";
 
-import { learnSignatures, savePng, shownScreen, waitForScreen } from "./screen.mjs";
+import { writePng } from "../../e2e/lib/picture.mjs";
+import { learnSignatures, shownScreen, waitForScreen } from "./screen.mjs";
 
 const run = promisify(execFile);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -71,7 +72,7 @@ export class DisplayDriver {
       moving: new Map([["attract", [layout.attract.advert]], ["success", layout.success.moving]]),
       parts: new Map([["success", layout.success.parts]]),
     });
-    for (const [name, list] of shots) savePng(list[0], join(this.artifacts, `${name}.png`));
+    for (const [name, list] of shots) writePng(join(this.artifacts, `${name}.png`), list[0]);
     if ((await shownScreen(probe, this.#signatures)) !== "welcome") {
       await this.#fail("after the first flows the welcome screen is not recognised");
     }
@@ -88,7 +89,7 @@ export class DisplayDriver {
 
   async #fail(what) {
     const path = join(this.artifacts, "unexpected.png");
-    savePng(await this.probe.shot(), path);
+    writePng(path, await this.probe.shot());
     const shown = this.#signatures ? await shownScreen(this.probe, this.#signatures) : null;
     throw new Error(`${what} (the display shows ${shown ?? "no screen known"}; picture: ${path})`);
   }

@@ -3,8 +3,6 @@
 // is told by a few pixels whose colour no other screen has there (its
 // signature), learnt from pictures of the screens taken once at the start.
 import { spawn } from "node:child_process";
-import { writeFileSync } from "node:fs";
-import { crc32, deflateSync } from "node:zlib";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -81,27 +79,6 @@ export class ScreenProbe {
   close() {
     this.#child.stdin.end();
   }
-}
-
-/** Saves a shot as a PNG picture (what the display showed when something went wrong, the screens learnt). */
-export function savePng(shot, path) {
-  const chunk = (type, data) => {
-    const length = Buffer.alloc(4);
-    length.writeUInt32BE(data.length);
-    const body = Buffer.concat([Buffer.from(type, "latin1"), data]);
-    const crc = Buffer.alloc(4);
-    crc.writeUInt32BE(crc32(body));
-    return Buffer.concat([length, body, crc]);
-  };
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(shot.width, 0);
-  header.writeUInt32BE(shot.height, 4);
-  header.set([8, 2, 0, 0, 0], 8); // 8 bits, RGB, no interlace
-  const row = shot.width * 3;
-  const raw = Buffer.alloc((row + 1) * shot.height);
-  for (let y = 0; y < shot.height; y++) shot.pixels.copy(raw, y * (row + 1) + 1, y * row, (y + 1) * row);
-  const signature = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
-  writeFileSync(path, Buffer.concat([signature, chunk("IHDR", header), chunk("IDAT", deflateSync(raw)), chunk("IEND", Buffer.alloc(0))]));
 }
 
 const distance = (a, b) => Math.hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
